@@ -1,0 +1,6 @@
+#include "app/WinMain.h"
+
+int WinMain(int, char**)
+{
+    return 0;
+}

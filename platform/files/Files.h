@@ -1,0 +1,74 @@
+// Paths, file attributes, reading files into sockets, the temporary listing file,
+// and folder searches. Paths use '/'; sizes and offsets are 64-bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::files {
+
+constexpr int NoFile = -1;
+
+// Makes path absolute, lexically: resolved against the current directory, "."
+// segments and repeated separators dropped, ".." removing the segment before it
+// (never above "/"), a trailing '/' kept, symbolic links not resolved. The result
+// goes to out (which may be path itself). False, with out untouched, when path is
+// empty or the result does not fit capacity bytes with its terminator.
+[[nodiscard]] bool MakeAbsolutePath(const char* path, char* out, std::size_t capacity);
+
+enum class Attributes {
+    Missing, // Nothing there, or the path cannot be examined.
+    Folder, // A folder, or a link to one.
+    File, // Any other entry.
+};
+
+Attributes GetAttributes(const char* path);
+
+// Opens an existing file for reading, with the sequential-scan hint. NoFile when it
+// cannot be opened or is not a regular file (a folder, for instance).
+[[nodiscard]] int OpenForReading(const char* path);
+
+std::uint64_t FileSize(int file);
+
+// Moves the position of the next read or send; false on failure.
+bool SetPosition(int file, std::uint64_t offset);
+
+struct BlockOutcome {
+    std::size_t Bytes; // Bytes sent; 0 at the end of the file or on a failed read.
+    bool SendFailed; // The connection failed: the transfer is interrupted.
+};
+
+// Sends the next block of at most maxBytes from the file's position to the socket,
+// whole, with sendfile() where the kernel allows and read and send otherwise; the
+// position moves on by what was sent.
+BlockOutcome SendFileBlock(int file, int socket, std::size_t maxBytes);
+
+void CloseFile(int file);
+
+// A new, empty temporary file in the current directory whose name begins with
+// "lst", already removed from the folder so that nothing is left when it is closed.
+// Open for reading and writing. NoFile when it cannot be created.
+[[nodiscard]] int CreateListingFile();
+
+// Appends bytes at the file's position; false when not all were written.
+bool WriteFile(int file, const void* data, std::size_t length);
+
+// Folder search. Yields ".", then "..", then the folder's other entries sorted by
+// name (letters a-z folded to upper case, then byte order). Hidden entries are
+// listed like any other.
+struct FolderEntry {
+    bool IsFolder; // A folder or a link to one; its Size is then 0.
+    std::uint64_t Size;
+    char Name[260];
+};
+
+struct FolderSearch;
+
+// Starts a search of the folder and yields its first entry; null when the folder
+// cannot be searched.
+[[nodiscard]] FolderSearch* FindFirstEntry(const char* folderPath, FolderEntry* entry);
+// The next entry; false when there is none left.
+bool FindNextEntry(FolderSearch* search, FolderEntry* entry);
+void FindClose(FolderSearch* search);
+
+}

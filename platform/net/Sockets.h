@@ -1,0 +1,77 @@
+// IPv4 TCP sockets for the listener and the connections. Every descriptor is
+// close-on-exec, every send passes MSG_NOSIGNAL, and waits use poll(), never
+// select(), which breaks above descriptor 1023. -1 means "no socket": with
+// standard input closed, 0 is a valid socket.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::net {
+
+constexpr int NoSocket = -1;
+
+// Starts the socket library for the process; false when it cannot be used.
+[[nodiscard]] bool StartSocketLibrary();
+
+// Ends the socket library: every listening socket is shut down, so that a pending
+// Accept fails with AcceptStatus::Ended and the listener ends.
+void EndSocketLibrary();
+
+// A blocking IPv4 stream socket, or NoSocket.
+[[nodiscard]] int CreateTcpSocket();
+
+enum class BindResult {
+    Bound,
+    Failed, // The port is taken, or another reason.
+    NeedsPrivilege, // A port below 1024 without the right to bind it (EACCES).
+};
+
+// Binds to every local IPv4 address (INADDR_ANY) and the port, with SO_REUSEADDR.
+[[nodiscard]] BindResult BindAnyAddress(int socket, std::uint16_t port);
+
+// Listens with the system's largest backlog (SOMAXCONN).
+[[nodiscard]] bool Listen(int socket);
+
+// The port a bound socket really has (useful when it was bound to port 0).
+std::uint16_t LocalPort(int socket);
+
+// The IPv4 addresses of the host's interfaces in dotted form, in the order that
+// getifaddrs gives, loopback included.
+std::vector<std::string> LocalIpv4Addresses();
+
+enum class AcceptStatus {
+    Accepted,
+    Ended, // The socket library has ended: the listener ends.
+    Passing, // A client reset before it was accepted, EINTR, and the like.
+    OutOfResources, // Descriptors or memory ran out; worth a short pause.
+};
+
+struct AcceptResult {
+    AcceptStatus Status;
+    int Socket; // NoSocket unless Accepted.
+    char Address[16]; // The client's dotted address, terminated.
+};
+
+// Waits for a client on a listening socket.
+AcceptResult Accept(int listeningSocket);
+
+// Waits until the socket is readable, for at most the time-out (0: a poll that does
+// not wait). False on time-out or failure.
+[[nodiscard]] bool WaitReadable(int socket, unsigned timeoutSeconds);
+
+// Reads up to length bytes; returns the count, 0 when the peer has closed, -1 on
+// failure.
+long Receive(int socket, void* buffer, std::size_t length);
+
+// Like Receive but leaves the bytes in the socket's queue.
+long Peek(int socket, void* buffer, std::size_t length);
+
+// Sends all bytes; false when the connection failed.
+[[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length);
+
+void CloseSocket(int socket);
+
+}

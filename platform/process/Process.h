@@ -1,0 +1,24 @@
+// Process-wide facilities: detached threads, the standard-output mirror of the log,
+// and the immediate end of the process.
+#pragma once
+
+namespace platform::process {
+
+using ThreadEntry = int (*)(void* argument);
+
+// Starts a detached thread running entry(argument); false when it cannot start.
+[[nodiscard]] bool StartThread(ThreadEntry entry, void* argument);
+
+// Makes a broken pipe or socket an error result instead of a signal that ends the
+// process. Called once at start.
+void IgnoreBrokenPipes();
+
+// Writes the text and a line end to standard output at once. A standard output that
+// is closed, full or a pipe without a reader never blocks: the line is dropped.
+void WriteStandardOutputLine(const char* text);
+
+// Ends the process at once with the code: no static destructors run while other
+// threads still work. Standard output is flushed first.
+[[noreturn]] void ExitProcess(int code);
+
+}

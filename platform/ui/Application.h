@@ -1,0 +1,11 @@
+// Start of the windowing system for the process.
+#pragma once
+
+namespace platform::ui {
+
+// Starts the UI toolkit on the calling thread, which becomes the UI thread. With
+// no display and no platform chosen by the user, windows go to Qt's offscreen
+// platform so that the server runs headless. Safe to call more than once.
+void InitializeControls(int& argumentCount, char** arguments);
+
+}

@@ -1,0 +1,29 @@
+// A temporary folder that is removed with everything in it when it goes away.
+#pragma once
+
+#include <string>
+
+namespace httpd::test {
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& label = "tmp");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path of a name inside the folder.
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // Writes a file (and its missing folders) below the folder.
+    void WriteFile(const std::string& relativePath, const std::string& content) const;
+    void MakeFolder(const std::string& relativePath) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadWholeFile(const std::string& path);
+
+}
