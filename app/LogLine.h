@@ -1,0 +1,10 @@
+// The server log: the last 50 lines in list box 1007, mirrored to standard output.
+#pragma once
+
+constexpr int ServerLogLines = 50;
+
+// Appends a line to the log, from any thread, as one indivisible step: when the log
+// holds 50 lines the oldest goes, the new line is appended and made current, and it
+// is written to standard output. The log keeps its own copy. No effect once the
+// main window handle is null.
+void LogLine(const char* text);

@@ -1,0 +1,89 @@
+// MainDialogProc: set-up, minimise-to-hidden, the options dialog, the timer steps
+// and the shutdown question.
+#include "app/MainDialogProc.h"
+
+#include "app/FreeAllConnections.h"
+#include "app/LogLine.h"
+#include "app/MainWindow.h"
+#include "app/StatusPanel.h"
+#include "platform/net/Sockets.h"
+#include "platform/process/Process.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+#include "server/ListenerThread.h"
+#include "server/ServerString.h"
+#include "settings/OptionsDialogProc.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int StatusTimerPeriod = 500; // Milliseconds.
+constexpr int ShutdownResult = 2;
+
+void InitMainDialog(Dialog* dialog)
+{
+    // First, since LogLine and every control write go through the handle.
+    MainWindowHandle.store(dialog, std::memory_order_release);
+    SetWindowIcon(dialog, MainIcon);
+    LogLine(ServerString);
+    // The listener's failure to start is not reported: the window stays usable.
+    (void)platform::process::StartThread(ListenerThread, nullptr);
+    StartTimer(dialog, StatusTimerPeriod);
+}
+
+void ConfirmShutdown(Dialog* dialog)
+{
+    MessageResult answer = ShowMessageBox(
+        dialog, "Are you sure you want to shut down the server?", "Shut Down", MessageIcon::Question, MessageButtons::YesNo);
+    if (answer == MessageResult::No)
+        return;
+    // Ending the socket library makes the listener's pending accept fail.
+    platform::net::EndSocketLibrary();
+    FreeAllConnections();
+    MainWindowHandle.store(nullptr, std::memory_order_release);
+    EndDialog(dialog, ShutdownResult);
+}
+
+bool HandleMainCommand(Dialog* dialog, const Message& message)
+{
+    if (message.Notification == NotifyClicked && message.ControlId == IdConfigureOptions) {
+        (void)RunModalDialog(OptionsDialogTemplate, dialog, OptionsDialogProc);
+        return true;
+    }
+    if (message.Notification == NotifySelectionChanged && message.ControlId == IdClientList) {
+        ShowSelectedClient();
+        return true;
+    }
+    // Enter and Escape arrive as commands 1 and 2, which the window does not handle.
+    return false;
+}
+
+}
+
+bool MainDialogProc(Dialog* dialog, const Message& message)
+{
+    switch (message.Kind) {
+    case MessageKind::Init:
+        InitMainDialog(dialog);
+        return true;
+    case MessageKind::Size:
+        // Minimised means hidden: no window on screen and no taskbar entry.
+        if (message.Minimized)
+            HideWindow(dialog);
+        return true;
+    case MessageKind::Close:
+        ConfirmShutdown(dialog);
+        return true;
+    case MessageKind::Command:
+        return HandleMainCommand(dialog, message);
+    case MessageKind::Timer:
+        ReapFinishedConnections();
+        ShowSelectedClient();
+        UpdateSessionStatistics();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "app/MainWindow.h"
+
+std::atomic<platform::ui::Dialog*> MainWindowHandle { nullptr };
+
+const char MainWindowTitle[] = "Lintrawen HTTPd";

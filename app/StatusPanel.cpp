@@ -1,0 +1,108 @@
+// ReapFinishedConnections, ShowSelectedClient and UpdateSessionStatistics.
+#include "app/StatusPanel.h"
+
+#include "app/MainWindow.h"
+#include "app/StatusTexts.h"
+#include "platform/clock/Ticks.h"
+#include "platform/ui/Controls.h"
+#include "resources/ResourceIds.h"
+#include "server/ConnectionRecord.h"
+#include "server/SessionStatistics.h"
+
+#include <cstring>
+
+using namespace platform::ui;
+
+namespace {
+
+// The timer period, used for the first tick, which has no earlier one to measure from.
+constexpr std::uint32_t TimerPeriodMilliseconds = 500;
+
+std::uint32_t LastTickTime;
+bool HadTick;
+
+void BlankSelectedClient(Dialog* window)
+{
+    SetItemText(window, IdRequestLine, "");
+    SetItemText(window, IdStatusLine, "");
+    SetItemText(window, IdConnectedTime, "");
+    SetItemText(window, IdDataSent, "");
+    SetProgressPosition(window, IdProgress, 0);
+}
+
+}
+
+void ReapFinishedConnections()
+{
+    Dialog* window = MainWindowHandle.load(std::memory_order_relaxed);
+    if (!window)
+        return;
+    // The count is asked again before every test, since each removal moves the
+    // next entry up into the same index.
+    for (int index = 0; index < ListGetCount(window, IdClientList);) {
+        auto* record = static_cast<ConnectionRecord*>(ListGetItemData(window, IdClientList, index));
+        if (!record || !IsConnectionFinished(record)) {
+            ++index;
+            continue;
+        }
+        delete record;
+        ListDeleteString(window, IdClientList, index);
+        std::uint16_t current = --SessionStatistics.CurrentlyConnected;
+        SetItemUnsigned(window, IdCurrentlyConnected, current);
+    }
+}
+
+void ShowSelectedClient()
+{
+    Dialog* window = MainWindowHandle.load(std::memory_order_relaxed);
+    if (!window)
+        return;
+    int selected = ListGetSelection(window, IdClientList);
+    auto* record = selected < 0 ? nullptr : static_cast<ConnectionRecord*>(ListGetItemData(window, IdClientList, selected));
+    if (!record) {
+        BlankSelectedClient(window);
+        return;
+    }
+    SetItemText(window, IdRequestLine, CopyRequestLine(record).data());
+    SetItemText(window, IdStatusLine, record->StatusLine.load(std::memory_order_relaxed));
+
+    char text[64];
+    std::uint32_t connectTicks = record->ConnectTicks.load(std::memory_order_relaxed);
+    // Before the thread has stamped the record, the tick count itself is no
+    // elapsed time; show none.
+    FormatElapsedTime(text, connectTicks == 0 ? 0 : platform::clock::GetTickCount() - connectTicks);
+    SetItemText(window, IdConnectedTime, text);
+
+    std::uint64_t sent = record->BytesSent.load(std::memory_order_relaxed);
+    std::uint64_t toSend = record->BytesToSend.load(std::memory_order_relaxed);
+    FormatSize(text, sent);
+    std::strcat(text, " / ");
+    FormatSize(text + std::strlen(text), toSend);
+    SetItemText(window, IdDataSent, text);
+    SetProgressPosition(window, IdProgress, ProgressPercent(sent, toSend));
+}
+
+void UpdateSessionStatistics()
+{
+    Dialog* window = MainWindowHandle.load(std::memory_order_relaxed);
+    if (!window)
+        return;
+    char text[64];
+    std::uint64_t total = SessionStatistics.TotalDataSent.load(std::memory_order_relaxed);
+    FormatSize(text, total);
+    SetItemText(window, IdTotalDataSent, text);
+
+    std::uint64_t growth = total - SessionStatistics.TotalAtLastTick;
+    SessionStatistics.TotalAtLastTick = total;
+    // Timers run late under load: scale by the time that really passed.
+    std::uint32_t now = platform::clock::GetTickCount();
+    std::uint32_t elapsed = HadTick ? now - LastTickTime : TimerPeriodMilliseconds;
+    if (elapsed == 0)
+        elapsed = 1;
+    LastTickTime = now;
+    HadTick = true;
+    auto perSecond = static_cast<std::uint64_t>(static_cast<unsigned __int128>(growth) * 1000 / elapsed);
+    FormatSize(text, perSecond);
+    std::strcat(text, "/s");
+    SetItemText(window, IdCurrentThroughput, text);
+}

@@ -1,0 +1,47 @@
+// Dialog 101, the main window: clients, the selected client, the log and the statistics.
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr unsigned ListBoxStyle = Border | VerticalScrollAlways | NotifySelection | NoIntegralHeight | TabStop;
+
+constexpr ControlTemplate MainControls[] = {
+    { IdUnaddressed, ControlKind::GroupBox, "Connected Clients", 4, 2, 103, 59, StyleNone },
+    { IdClientList, ControlKind::ListBox, "", 9, 11, 92, 44, ListBoxStyle },
+    { IdUnaddressed, ControlKind::GroupBox, "Info on Selected Client", 112, 2, 127, 78, StyleNone },
+    { IdRequestLine, ControlKind::Edit, "", 117, 14, 116, 12, Border | ReadOnly | AutoHorizontalScroll | TabStop },
+    { IdStatusLine, ControlKind::Static, "", 117, 26, 116, 8, NoWordWrap },
+    { IdUnaddressed, ControlKind::Static, "Connected:", 117, 36, 38, 8, StyleNone },
+    { IdConnectedTime, ControlKind::Static, "", 156, 36, 77, 8, StyleNone },
+    { IdUnaddressed, ControlKind::Static, "Data Sent:", 117, 46, 35, 8, StyleNone },
+    { IdDataSent, ControlKind::Static, "", 153, 46, 80, 8, StyleNone },
+    { IdProgress, ControlKind::ProgressBar, "", 117, 60, 116, 14, Border },
+    { IdConfigureOptions, ControlKind::PushButton, "Configure options...", 4, 65, 103, 14, TabStop },
+    { IdUnaddressed, ControlKind::GroupBox, "Server Log", 4, 81, 235, 46, StyleNone },
+    { IdServerLog, ControlKind::ListBox, "", 9, 91, 224, 31, ListBoxStyle | NoSelection },
+    { IdUnaddressed, ControlKind::GroupBox, "Session Statistics", 4, 129, 235, 35, StyleNone },
+    { IdUnaddressed, ControlKind::Static, "Connection Counter:", 9, 140, 66, 8, StyleNone },
+    { IdConnectionCounter, ControlKind::Static, "0", 78, 140, 17, 8, RightAligned },
+    { IdUnaddressed, ControlKind::Static, "Currently Connected:", 9, 150, 67, 8, StyleNone },
+    { IdCurrentlyConnected, ControlKind::Static, "0", 78, 150, 17, 8, RightAligned },
+    { IdUnaddressed, ControlKind::Static, "Total Data Sent:", 117, 140, 53, 8, StyleNone },
+    { IdTotalDataSent, ControlKind::Static, "0 bytes", 195, 140, 38, 8, StyleNone },
+    { IdUnaddressed, ControlKind::Static, "Current Throughput:", 117, 150, 64, 8, StyleNone },
+    { IdCurrentThroughput, ControlKind::Static, "0 bytes/s", 195, 150, 38, 8, StyleNone },
+};
+
+}
+
+const DialogTemplate MainDialogTemplate = {
+    IdMainDialog,
+    "Lintrawen HTTPd",
+    243,
+    169,
+    "MS Sans Serif",
+    8,
+    TitleBar | SystemMenu | MinimizeBox,
+    MainControls,
+};

@@ -1,0 +1,42 @@
+// Dialog 103, "Configure Options": the six settings.
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr unsigned PathEditStyle = Border | AutoHorizontalScroll | TabStop;
+constexpr unsigned NumberEditStyle = Border | DigitsOnly | CenterText | AutoHorizontalScroll | TabStop;
+
+constexpr ControlTemplate OptionsControls[] = {
+    { IdUnaddressed, ControlKind::Static, "Local root folder:", 7, 8, 54, 8, StyleNone },
+    { IdLocalRoot, ControlKind::Edit, "", 62, 6, 116, 12, PathEditStyle },
+    { IdUnaddressed, ControlKind::Static, "Listen for connections on port: ", 7, 22, 98, 8, StyleNone },
+    { IdServerPort, ControlKind::Edit, "", 105, 20, 31, 12, NumberEditStyle },
+    { IdUnaddressed, ControlKind::Static, "Socket timeout value:", 7, 36, 70, 8, StyleNone },
+    { IdSocketTimeout, ControlKind::Edit, "", 78, 35, 20, 12, NumberEditStyle },
+    { IdUnaddressed, ControlKind::Static, "seconds", 99, 36, 28, 8, StyleNone },
+    { IdUnaddressed, ControlKind::Static, "Default file:", 7, 51, 36, 8, StyleNone },
+    { IdDefaultFile, ControlKind::Edit, "", 45, 49, 132, 12, PathEditStyle },
+    { IdUnaddressed, ControlKind::Static, "Error 404 document:", 7, 65, 65, 8, StyleNone },
+    { IdError404Document, ControlKind::Edit, "", 73, 63, 104, 12, PathEditStyle },
+    { IdEnableDirList, ControlKind::CheckBox, "Enable folder listings", 6, 81, 80, 10, AutoCheck | TabStop },
+    { IdEnableSsi, ControlKind::CheckBox, "Enable Server-Side Includes (SSI) [coming soon]", 6, 92, 169, 10,
+        AutoCheck | TabStop | Disabled },
+    { IdOptionsOk, ControlKind::PushButton, "OK", 73, 108, 50, 14, TabStop },
+    { IdOptionsCancel, ControlKind::PushButton, "Cancel", 127, 108, 50, 14, TabStop },
+};
+
+}
+
+const DialogTemplate OptionsDialogTemplate = {
+    IdOptionsDialog,
+    "Configure Options",
+    185,
+    129,
+    "MS Sans Serif",
+    8,
+    TitleBar | DialogFrame,
+    OptionsControls,
+};

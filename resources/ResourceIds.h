@@ -1,0 +1,34 @@
+// Ids of the dialog templates, the icon and every control that code addresses.
+#pragma once
+
+constexpr int IdMainDialog = 101;
+constexpr int IdMainIcon = 102;
+constexpr int IdOptionsDialog = 103;
+
+// Main window.
+constexpr int IdClientList = 1001;
+constexpr int IdRequestLine = 1002;
+constexpr int IdStatusLine = 1003;
+constexpr int IdProgress = 1004;
+constexpr int IdDataSent = 1005;
+constexpr int IdConnectedTime = 1006;
+constexpr int IdServerLog = 1007;
+constexpr int IdConnectionCounter = 1008;
+constexpr int IdCurrentlyConnected = 1009;
+constexpr int IdTotalDataSent = 1010;
+constexpr int IdCurrentThroughput = 1011;
+constexpr int IdConfigureOptions = 1012;
+
+// Options dialog.
+constexpr int IdEnableDirList = 1013;
+constexpr int IdEnableSsi = 1014;
+constexpr int IdOptionsOk = 1015;
+constexpr int IdOptionsCancel = 1016;
+constexpr int IdLocalRoot = 1017;
+constexpr int IdServerPort = 1018;
+constexpr int IdSocketTimeout = 1019;
+constexpr int IdDefaultFile = 1020;
+constexpr int IdError404Document = 1021;
+
+// Controls that no code addresses.
+constexpr int IdUnaddressed = -1;

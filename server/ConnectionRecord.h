@@ -1,0 +1,49 @@
+// One accepted connection, shared by the listener, its connection thread and the
+// UI thread, and CloseConnection, which ends it.
+//
+// DESIGN: the listener fills Socket and ClientAddress before the record is listed
+// and never touches it after starting its thread. From then on the connection
+// thread is the only writer; the UI thread reads the other fields for the status
+// panel without waiting for the connection's I/O (atomics, and a short lock around
+// RequestLine). CloseConnection closes the socket and then stores FinishedSocket
+// in Socket with release order: it is the thread's last access, published after
+// every earlier write. The UI thread tests Socket with acquire order and only then
+// frees the record; records are freed on the UI thread only.
+#pragma once
+
+#include "platform/process/Locked.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Socket value that marks a finished record. It is -1, not 0, because with
+// standard input closed 0 is a valid socket.
+constexpr int FinishedSocket = -1;
+
+constexpr std::size_t ClientAddressCapacity = 16; // A dotted IPv4 address and its terminator.
+constexpr std::size_t RequestLineCapacity = 256; // At most 255 characters.
+
+using RequestLineText = std::array<char, RequestLineCapacity>;
+
+struct ConnectionRecord {
+    std::atomic<int> Socket;
+    char ClientAddress[ClientAddressCapacity];
+    platform::process::Locked<RequestLineText> RequestLine; // Empty until a GET line arrives.
+    std::atomic<const char*> StatusLine; // An entry of StatusLineTable, or null until chosen.
+    std::atomic<std::uint32_t> ConnectTicks; // Tick count when the thread started; 0 before.
+    std::atomic<std::uint64_t> BytesSent; // Body bytes sent so far.
+    std::atomic<std::uint64_t> BytesToSend; // Body bytes the reply will send.
+};
+
+// Closes the record's socket, then marks the record finished. The caller's last
+// access to the record: the UI thread may free it from then on.
+void CloseConnection(ConnectionRecord* record);
+
+// True once the record's connection has been closed. UI thread, before freeing.
+bool IsConnectionFinished(const ConnectionRecord* record);
+
+// Sets or copies out the request line, whole, under the record's short lock.
+void SetRequestLine(ConnectionRecord* record, const char* text);
+RequestLineText CopyRequestLine(ConnectionRecord* record);

@@ -1,0 +1,95 @@
+// ListenerThread: set-up of the listening socket, then the accept loop.
+#include "server/ListenerThread.h"
+
+#include "app/LogLine.h"
+#include "platform/net/Sockets.h"
+#include "server/AdmitConnection.h"
+#include "settings/ServerSettings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace net = platform::net;
+
+namespace {
+
+// Pause after descriptors or memory ran out, so the listener does not spin while
+// connections finish and give them back.
+constexpr auto ResourceShortagePause = std::chrono::milliseconds(100);
+
+void LogBoundAddresses(std::uint16_t port)
+{
+    std::vector<std::string> addresses = net::LocalIpv4Addresses();
+    // Bound to every address anyway; say so when the host lists none.
+    if (addresses.empty())
+        addresses.push_back("0.0.0.0");
+    char line[64];
+    for (const std::string& address : addresses) {
+        std::snprintf(line, sizeof line, "Server bound to %s:%u.", address.c_str(), static_cast<unsigned>(port));
+        LogLine(line);
+    }
+}
+
+// Returns the listening socket, or NoSocket after logging why there is none.
+int SetUpListeningSocket(std::uint16_t port)
+{
+    int listening = net::CreateTcpSocket();
+    if (listening == net::NoSocket) {
+        LogLine("ERROR: socket() returned INVALID_SOCKET.");
+        return net::NoSocket;
+    }
+    net::BindResult bound = net::BindAnyAddress(listening, port);
+    if (bound != net::BindResult::Bound) {
+        LogLine("ERROR: bind() returned SOCKET_ERROR.");
+        LogLine(bound == net::BindResult::NeedsPrivilege ? "This port needs administrator rights; choose one from 1024 up."
+                                                         : "Another server may be running on this port.");
+        net::CloseSocket(listening);
+        return net::NoSocket;
+    }
+    if (!net::Listen(listening)) {
+        LogLine("ERROR: listen() returned SOCKET_ERROR.");
+        net::CloseSocket(listening);
+        return net::NoSocket;
+    }
+    return listening;
+}
+
+// Accepts until the socket library ends. Passing failures (a client that reset
+// before it was accepted, descriptors running out) never end the listener: one
+// impatient client or a burst at the descriptor limit must not stop the server.
+void AcceptConnections(int listening)
+{
+    for (;;) {
+        net::AcceptResult accepted = net::Accept(listening);
+        switch (accepted.Status) {
+        case net::AcceptStatus::Accepted:
+            AdmitConnection(accepted.Socket, accepted.Address);
+            break;
+        case net::AcceptStatus::Ended:
+            return;
+        case net::AcceptStatus::OutOfResources:
+            std::this_thread::sleep_for(ResourceShortagePause);
+            break;
+        case net::AcceptStatus::Passing:
+            break;
+        }
+    }
+}
+
+}
+
+int ListenerThread(void*)
+{
+    std::uint16_t port = ReadServerSettings().ServerPort;
+    int listening = SetUpListeningSocket(port);
+    if (listening == net::NoSocket)
+        return 0;
+    // The port really bound: the same as ServerPort unless that is 0, when the
+    // system chose one and the log should name it.
+    LogBoundAddresses(net::LocalPort(listening));
+    AcceptConnections(listening);
+    return 0;
+}

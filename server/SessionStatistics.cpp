@@ -1,0 +1,3 @@
+#include "server/SessionStatistics.h"
+
+SessionStatisticsRecord SessionStatistics {};

@@ -1,0 +1,12 @@
+#include "server/StatusLineTable.h"
+
+const char* const StatusLineTable[] = {
+    "HTTP/1.1 200 OK",
+    "HTTP/1.1 206 Partial Content",
+    "HTTP/1.1 400 Bad Request",
+    "HTTP/1.1 403 Forbidden",
+    "HTTP/1.1 404 Not Found",
+    "HTTP/1.1 416 Range Not Satisfiable",
+    "HTTP/1.1 500 Internal Server Error",
+    "HTTP/1.1 502 Timed Out",
+};

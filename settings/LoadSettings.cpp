@@ -1,0 +1,86 @@
+// LoadSettings: defaults, then the stored values over them, in the store's order.
+#include "settings/LoadSettings.h"
+
+#include "platform/registry/Registry.h"
+#include "settings/ServerSettings.h"
+#include "settings/SettingsStore.h"
+
+#include <cstdint>
+#include <cstring>
+
+using platform::registry::Key;
+using platform::registry::QueryResult;
+
+namespace {
+
+template<std::size_t Capacity>
+void SetText(char (&field)[Capacity], const char* text)
+{
+    std::strncpy(field, text, Capacity - 1);
+    field[Capacity - 1] = '\0';
+}
+
+// Reads a text value over the field. The value's bytes go to the start of the field
+// when they fit; the field always ends with a terminator within its size, also for
+// a stored text that lacks its own.
+template<std::size_t Capacity>
+void ReadText(Key* key, const char* name, char (&field)[Capacity])
+{
+    if (!key)
+        return;
+    std::size_t copied = 0;
+    if (platform::registry::QueryValue(key, name, field, Capacity, &copied) == QueryResult::Copied && copied < Capacity)
+        field[copied] = '\0';
+    field[Capacity - 1] = '\0';
+}
+
+// Reads a number stored least significant byte first. A shorter value replaces
+// only the low bytes, so a one-byte port keeps the default's high byte.
+template<typename Number>
+void ReadNumber(Key* key, const char* name, Number& field)
+{
+    if (!key)
+        return;
+    std::uint8_t bytes[sizeof(Number)];
+    for (std::size_t i = 0; i < sizeof(Number); ++i)
+        bytes[i] = static_cast<std::uint8_t>(field >> (8 * i));
+    if (platform::registry::QueryValue(key, name, bytes, sizeof bytes) != QueryResult::Copied)
+        return;
+    Number value = 0;
+    for (std::size_t i = 0; i < sizeof(Number); ++i)
+        value = static_cast<Number>(value | (static_cast<Number>(bytes[i]) << (8 * i)));
+    field = value;
+}
+
+}
+
+void LoadSettings()
+{
+    ServerSettingsRecord settings {};
+    // A key that cannot be opened or created leaves every default in place.
+    Key* key = platform::registry::CreateKey(SettingsKeyPath);
+
+    SetText(settings.LocalRoot, "wwwroot");
+    ReadText(key, LocalRootValue, settings.LocalRoot);
+    MakeSettingPathAbsolute(settings.LocalRoot);
+
+    settings.ServerPort = 80;
+    ReadNumber(key, ServerPortValue, settings.ServerPort);
+
+    settings.SocketTimeout = 15;
+    ReadNumber(key, SocketTimeoutValue, settings.SocketTimeout);
+
+    SetText(settings.DefaultFile, "index.html");
+    ReadText(key, DefaultFileValue, settings.DefaultFile);
+
+    SetText(settings.Error404Document, "");
+    ReadText(key, Error404DocumentValue, settings.Error404Document);
+    MakeSettingPathAbsolute(settings.Error404Document);
+
+    settings.EnableDirList = 1;
+    ReadNumber(key, EnableDirListValue, settings.EnableDirList);
+
+    if (key)
+        (void)platform::registry::CloseKey(key);
+    ReplaceServerSettings(settings);
+}

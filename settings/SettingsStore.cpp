@@ -1,0 +1,50 @@
+// Shared pieces of reading and writing the settings.
+#include "settings/SettingsStore.h"
+
+#include "platform/files/Files.h"
+#include "platform/registry/Registry.h"
+#include "settings/ServerSettings.h"
+
+#include <cstdint>
+#include <cstring>
+
+using platform::registry::Key;
+using platform::registry::ValueType;
+
+namespace {
+
+bool StoreText(Key* key, const char* name, const char* text)
+{
+    // The text and its terminating zero.
+    return platform::registry::SetValue(key, name, ValueType::String, text, std::strlen(text) + 1);
+}
+
+bool StoreNumber16(Key* key, const char* name, std::uint16_t value)
+{
+    const std::uint8_t bytes[2] = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8) };
+    return platform::registry::SetValue(key, name, ValueType::Binary, bytes, sizeof bytes);
+}
+
+}
+
+void MakeSettingPathAbsolute(char (&path)[260])
+{
+    // A failure leaves the text unchanged, which is what both cases above want.
+    (void)platform::files::MakeAbsolutePath(path, path, sizeof path);
+}
+
+bool StoreSettings(const ServerSettingsRecord& entered)
+{
+    Key* key = platform::registry::CreateKey(SettingsKeyPath);
+    if (!key)
+        return false;
+    const std::uint8_t listings = entered.EnableDirList ? 1 : 0;
+    bool stored = StoreText(key, LocalRootValue, entered.LocalRoot)
+        && StoreNumber16(key, ServerPortValue, entered.ServerPort)
+        && StoreNumber16(key, SocketTimeoutValue, entered.SocketTimeout)
+        && StoreText(key, DefaultFileValue, entered.DefaultFile)
+        && StoreText(key, Error404DocumentValue, entered.Error404Document)
+        && platform::registry::SetValue(key, EnableDirListValue, ValueType::Binary, &listings, 1);
+    // Closing writes the store; a failed write leaves the old file whole.
+    return platform::registry::CloseKey(key) && stored;
+}
