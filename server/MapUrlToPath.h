@@ -1,0 +1,16 @@
+// Turning a request URL into a path under the root folder, and the containment rule.
+#pragma once
+
+#include <cstddef>
+
+constexpr std::size_t ResolvedPathCapacity = 512;
+
+// Fills path with the absolute path that the decoded URL names under localRoot: the
+// root followed directly by the URL, each '\' of the URL taken as a separator, "."
+// and ".." resolved. False when the path has no absolute form that fits.
+bool MapUrlToPath(const char* localRoot, const char* url, char (&path)[ResolvedPathCapacity]);
+
+// Whether path is the root or lies below it. Bytes are compared exactly, since
+// Linux names are case-sensitive, and only whole segments match: /srv/www2 is not
+// inside /srv/www. An empty root contains nothing.
+bool LiesInsideRoot(const char* path, const char* localRoot);

@@ -1,0 +1,11 @@
+// Resolution of a request under the root folder and the choice of what to send.
+#pragma once
+
+struct ConnectionRecord;
+struct Request;
+
+// Serves the request that the intake took: refuses what lies outside the root,
+// turns a folder into its default file or a listing, falls back to the 404
+// document, and sends the reply. Ends with the connection closed; the caller must
+// not touch the record afterwards.
+void ServeRequest(ConnectionRecord* record, Request& request);

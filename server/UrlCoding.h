@@ -1,0 +1,14 @@
+// Percent-decoding of request URLs and percent-encoding of listing links.
+#pragma once
+
+#include <cstddef>
+
+// Decodes each "%XX" (two hex digits) into its byte; a '%' without two hex digits
+// after it and a '+' stay as they are. The result is never longer than the input.
+// False when a decoded byte is NUL, which no path can hold.
+bool PercentDecode(const char* url, char* decoded, std::size_t capacity);
+
+// Encodes every byte but A-Z a-z 0-9 - . _ ~ and '/' as %XX with upper-case hex
+// digits, appending to out at *length; false, with nothing appended, when the result
+// would not fit capacity bytes with its terminator.
+bool PercentEncode(const char* text, char* out, std::size_t capacity, std::size_t* length);
