@@ -1,0 +1,185 @@
+// The main window: its template's controls at their places, the log, the keys and
+// the shutdown question.
+#include "app/LogLine.h"
+#include "app/MainWindow.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Testing.h"
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+#include "server/ServerString.h"
+#include "tests/support/LoopbackClient.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/system/RunningServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+using httpd::test::RunningServer;
+using httpd::test::TempFolder;
+namespace ui = platform::ui;
+namespace testing_ui = platform::ui::testing;
+
+namespace {
+
+// Dialog units to pixels, rounded as the original platform's MulDiv does.
+int ToPixels(int units, int base, int divisor)
+{
+    return (units * base + divisor / 2) / divisor;
+}
+
+class MainWindow : public testing::Test {
+protected:
+    void TearDown() override { testing_ui::SetMessageBoxResponder(nullptr); }
+    TempFolder root { "window" };
+};
+
+}
+
+TEST_F(MainWindow, EveryControlAtItsPlaceWithItsText)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    ui::Dialog* window = server.Window();
+    int baseX = 0, baseY = 0;
+    testing_ui::DialogBaseUnits(window, &baseX, &baseY);
+    ASSERT_GT(baseX, 0);
+    ASSERT_GT(baseY, 0);
+    EXPECT_EQ(testing_ui::WindowTitle(window), "Lintrawen HTTPd");
+    testing_ui::Rect frame = testing_ui::WindowGeometry(window);
+    EXPECT_EQ(frame.X, 0);
+    EXPECT_EQ(frame.Y, 0);
+    EXPECT_EQ(frame.Width, ToPixels(243, baseX, 4));
+    EXPECT_EQ(frame.Height, ToPixels(169, baseY, 8));
+    EXPECT_TRUE(testing_ui::HasIcon(window));
+    for (const ui::ControlTemplate& control : MainDialogTemplate.Controls) {
+        if (control.Id == IdUnaddressed)
+            continue;
+        SCOPED_TRACE(control.Id);
+        testing_ui::Rect place = testing_ui::ControlGeometry(window, control.Id);
+        EXPECT_EQ(place.X, ToPixels(control.X, baseX, 4));
+        EXPECT_EQ(place.Y, ToPixels(control.Y, baseY, 8));
+        EXPECT_EQ(place.Width, ToPixels(control.Width, baseX, 4));
+        EXPECT_EQ(place.Height, ToPixels(control.Height, baseY, 8));
+        if (control.Id != IdServerLog && control.Id != IdClientList)
+            EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
+    }
+    testing_ui::SaveScreenshot(window, std::string(HTTPD_BUILD_DIR) + "/main-window.png");
+}
+
+TEST_F(MainWindow, FirstLineIsTheServerString)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    std::vector<std::string> lines = server.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], ServerString);
+    EXPECT_EQ(lines[1].rfind("Server bound to ", 0), 0u);
+}
+
+TEST_F(MainWindow, LogKeepsTheLast50LinesWithTheNewestCurrent)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    const std::vector<std::string> before = server.LogLines();
+    const int already = static_cast<int>(before.size());
+    for (int i = 1; i <= 51 - already; ++i)
+        LogLine(("line " + std::to_string(i)).c_str());
+    std::vector<std::string> lines = server.LogLines();
+    ASSERT_EQ(lines.size(), 50u);
+    // The 51st line pushed out the first, the server string.
+    EXPECT_EQ(lines[0], before[1]);
+    EXPECT_EQ(lines[49], "line " + std::to_string(51 - already));
+    EXPECT_EQ(testing_ui::ListCurrentIndex(server.Window(), IdServerLog), 49);
+}
+
+TEST_F(MainWindow, LinesFromManyThreadsStayWithinTheLimitAndInOrder)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    constexpr int Threads = 8, PerThread = 30;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < PerThread; ++i)
+                LogLine(("thread " + std::to_string(t) + " line " + std::to_string(1000 + i)).c_str());
+        });
+    bool withinLimit = true;
+    std::atomic<bool> finished { false };
+    std::thread joiner([&] {
+        for (auto& writer : writers)
+            writer.join();
+        finished = true;
+    });
+    testing_ui::PumpUntil(
+        [&] {
+            withinLimit = withinLimit && ui::ListGetCount(server.Window(), IdServerLog) <= 50;
+            return finished.load();
+        },
+        std::chrono::seconds(30));
+    joiner.join();
+    EXPECT_TRUE(withinLimit);
+    std::vector<std::string> lines = server.LogLines();
+    ASSERT_EQ(lines.size(), 50u);
+    std::map<int, std::string> lastOfThread;
+    for (const std::string& line : lines) {
+        int thread = line[7] - '0';
+        if (lastOfThread.count(thread))
+            EXPECT_LT(lastOfThread[thread], line) << "lines of one thread out of order";
+        lastOfThread[thread] = line;
+    }
+}
+
+TEST_F(MainWindow, EscapeDoesNothingAndMinimiseHides)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    testing_ui::PressKey(server.Window(), testing_ui::Key::Escape);
+    testing_ui::ProcessEvents();
+    EXPECT_FALSE(testing_ui::HasEnded(server.Window()));
+    EXPECT_TRUE(testing_ui::IsVisible(server.Window()));
+    testing_ui::Minimize(server.Window());
+    EXPECT_TRUE(testing_ui::PumpUntil([&] { return !testing_ui::IsVisible(server.Window()); }, std::chrono::seconds(5)));
+    // Hidden, it keeps serving.
+    EXPECT_EQ(server.Get("/nothing").substr(0, 24), "HTTP/1.1 404 Not Found\r\n");
+    EXPECT_TRUE(server.WaitForLogLine("[/nothing -> 127.0.0.1]  HTTP/1.1 404 Not Found"));
+}
+
+TEST_F(MainWindow, AnsweringNoKeepsEverythingRunning)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    testing_ui::MessageBoxRequest asked {};
+    testing_ui::SetMessageBoxResponder([&asked](const testing_ui::MessageBoxRequest& request) {
+        asked = request;
+        return ui::MessageResult::No;
+    });
+    testing_ui::RequestClose(server.Window());
+    testing_ui::ProcessEvents();
+    EXPECT_EQ(asked.Text, "Are you sure you want to shut down the server?");
+    EXPECT_EQ(asked.Caption, "Shut Down");
+    EXPECT_EQ(asked.Icon, ui::MessageIcon::Question);
+    EXPECT_EQ(asked.Buttons, ui::MessageButtons::YesNo);
+    EXPECT_TRUE(asked.HasOwner);
+    EXPECT_FALSE(testing_ui::HasEnded(server.Window()));
+    EXPECT_EQ(MainWindowHandle.load(), server.Window());
+    server.Get("/again");
+    EXPECT_TRUE(server.WaitForLogLine("[/again -> 127.0.0.1]"));
+}
+
+TEST_F(MainWindow, AnsweringYesEndsTheSocketLibraryAndTheDialog)
+{
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    server.Get("/finished");
+    testing_ui::SetMessageBoxResponder([](const testing_ui::MessageBoxRequest&) { return ui::MessageResult::Yes; });
+    testing_ui::RequestClose(server.Window());
+    testing_ui::ProcessEvents();
+    EXPECT_TRUE(testing_ui::HasEnded(server.Window()));
+    EXPECT_EQ(testing_ui::EndResult(server.Window()), 2);
+    EXPECT_EQ(MainWindowHandle.load(), nullptr);
+    // The listening socket was shut down, so nobody accepts any more.
+    int client = httpd::test::ConnectLoopback(server.Port());
+    EXPECT_LT(client, 0);
+    if (client >= 0)
+        close(client);
+    // With the handle cleared, a late line from a connection thread goes nowhere.
+    LogLine("after shutdown");
+    EXPECT_EQ(server.LogLines().back().find("after shutdown"), std::string::npos);
+}

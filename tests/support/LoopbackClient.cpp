@@ -1,0 +1,89 @@
+#include "tests/support/LoopbackClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace httpd::test {
+
+std::uint16_t FindFreePort()
+{
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+int ConnectLoopback(std::uint16_t port)
+{
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(client);
+        return -1;
+    }
+    return client;
+}
+
+bool SendText(int socket, const std::string& data)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string ReceiveUntilClosed(int socket, std::chrono::milliseconds limit)
+{
+    std::string received;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd waiting { socket, POLLIN, 0 };
+        if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        ssize_t n = recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+std::string Exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds limit)
+{
+    int client = ConnectLoopback(port);
+    if (client < 0)
+        return {};
+    SendText(client, request);
+    std::string reply = ReceiveUntilClosed(client, limit);
+    close(client);
+    return reply;
+}
+
+Reply SplitReply(const std::string& reply)
+{
+    std::size_t end = reply.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return { reply, {} };
+    return { reply.substr(0, end), reply.substr(end + 4) };
+}
+
+}

@@ -1,0 +1,33 @@
+// Plain loopback TCP clients for tests: every call is bounded in time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace httpd::test {
+
+// A port that was free a moment ago on 127.0.0.1.
+std::uint16_t FindFreePort();
+
+// Connects to 127.0.0.1:port; -1 on failure.
+int ConnectLoopback(std::uint16_t port);
+
+// Sends all of data; false on failure.
+bool SendText(int socket, const std::string& data);
+
+// Reads until the peer closes or the time is up; what arrived.
+std::string ReceiveUntilClosed(int socket, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Connects, sends the request, reads the whole reply and closes.
+std::string Exchange(std::uint16_t port, const std::string& request,
+    std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A reply split into its head (without the empty line) and body.
+struct Reply {
+    std::string Head;
+    std::string Body;
+};
+Reply SplitReply(const std::string& reply);
+
+}

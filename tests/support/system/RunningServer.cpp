@@ -1,0 +1,100 @@
+#include "tests/support/system/RunningServer.h"
+
+#include "app/MainDialogProc.h"
+#include "app/MainWindow.h"
+#include "platform/net/Sockets.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Testing.h"
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+#include "server/SessionStatistics.h"
+#include "tests/support/LoopbackClient.h"
+
+#include <cstring>
+
+namespace ui = platform::ui;
+
+namespace httpd::test {
+
+ServerSettingsRecord TestSettings(const std::string& localRoot)
+{
+    ServerSettingsRecord settings {};
+    std::strncpy(settings.LocalRoot, localRoot.c_str(), sizeof settings.LocalRoot - 1);
+    settings.ServerPort = FindFreePort();
+    settings.SocketTimeout = 15;
+    std::strcpy(settings.DefaultFile, "index.html");
+    settings.EnableDirList = 1;
+    return settings;
+}
+
+RunningServer::RunningServer(const ServerSettingsRecord& settings)
+    : port_(settings.ServerPort)
+{
+    SessionStatistics.ConnectionCounter = 0;
+    SessionStatistics.CurrentlyConnected = 0;
+    SessionStatistics.TotalDataSent = 0;
+    SessionStatistics.TotalAtLastTick = 0;
+    ReplaceServerSettings(settings);
+    (void)platform::net::StartSocketLibrary();
+    window_ = ui::testing::CreateDialogForTest(MainDialogTemplate, nullptr, MainDialogProc);
+    ui::testing::PumpUntil(
+        [this] {
+            for (const std::string& line : LogLines())
+                if (line.rfind("Server bound to ", 0) == 0 || line.rfind("ERROR: ", 0) == 0)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(10));
+}
+
+RunningServer::~RunningServer()
+{
+    platform::net::EndSocketLibrary();
+    WaitUntilNoClients();
+    MainWindowHandle.store(nullptr);
+    ui::testing::DestroyDialogForTest(window_);
+}
+
+void RunningServer::PumpUntilReady(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    ui::testing::PumpUntil(ready, limit);
+}
+
+std::string RunningServer::Fetch(const std::string& request)
+{
+    std::uint16_t port = port_;
+    return WhilePumping([port, request] { return Exchange(port, request); });
+}
+
+std::string RunningServer::Get(const std::string& url)
+{
+    return Fetch("GET " + url + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+}
+
+std::vector<std::string> RunningServer::LogLines() const
+{
+    std::vector<std::string> lines;
+    int count = ui::ListGetCount(window_, IdServerLog);
+    for (int index = 0; index < count; ++index)
+        lines.push_back(ui::testing::ListEntryText(window_, IdServerLog, index));
+    return lines;
+}
+
+bool RunningServer::WaitForLogLine(const std::string& text, std::chrono::milliseconds limit)
+{
+    return ui::testing::PumpUntil(
+        [&] {
+            for (const std::string& line : LogLines())
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        },
+        limit);
+}
+
+bool RunningServer::WaitUntilNoClients(std::chrono::milliseconds limit)
+{
+    return ui::testing::PumpUntil([this] { return ui::ListGetCount(window_, IdClientList) == 0; }, limit);
+}
+
+}
