@@ -97,12 +97,9 @@ void UpdateSessionStatistics()
     // Timers run late under load: scale by the time that really passed.
     std::uint32_t now = platform::clock::GetTickCount();
     std::uint32_t elapsed = HadTick ? now - LastTickTime : TimerPeriodMilliseconds;
-    if (elapsed == 0)
-        elapsed = 1;
     LastTickTime = now;
     HadTick = true;
-    auto perSecond = static_cast<std::uint64_t>(static_cast<unsigned __int128>(growth) * 1000 / elapsed);
-    FormatSize(text, perSecond);
+    FormatSize(text, ThroughputPerSecond(growth, elapsed));
     std::strcat(text, "/s");
     SetItemText(window, IdCurrentThroughput, text);
 }

@@ -70,3 +70,11 @@ int ProgressPercent(std::uint64_t sent, std::uint64_t toSend)
     unsigned __int128 percent = static_cast<unsigned __int128>(sent) * 100 / toSend;
     return percent > INT_MAX ? INT_MAX : static_cast<int>(percent);
 }
+
+std::uint64_t ThroughputPerSecond(std::uint64_t growth, std::uint32_t elapsedMilliseconds)
+{
+    if (elapsedMilliseconds == 0)
+        elapsedMilliseconds = 1;
+    unsigned __int128 perSecond = static_cast<unsigned __int128>(growth) * 1000 / elapsedMilliseconds;
+    return perSecond > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(perSecond);
+}

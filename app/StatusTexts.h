@@ -18,3 +18,7 @@ void FormatElapsedTime(char* destination, std::uint32_t milliseconds);
 // The share of toSend that sent is, in whole percent: 0 when toSend is 0, above 100
 // when more was sent than announced. Exact for every pair of 64-bit values.
 int ProgressPercent(std::uint64_t sent, std::uint64_t toSend);
+
+// Bytes per second from the growth over the milliseconds that really passed (timers
+// run late under load); an interval of 0 counts as 1 ms.
+std::uint64_t ThroughputPerSecond(std::uint64_t growth, std::uint32_t elapsedMilliseconds);

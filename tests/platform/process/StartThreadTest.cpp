@@ -1,0 +1,38 @@
+// StartThread: the entry runs on its own thread with its argument.
+#include "platform/process/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct Handoff {
+    std::atomic<int> Seen { 0 };
+    std::atomic<bool> OtherThread { false };
+    std::thread::id Starter;
+};
+
+int RecordArgument(void* argument)
+{
+    auto* handoff = static_cast<Handoff*>(argument);
+    handoff->OtherThread.store(std::this_thread::get_id() != handoff->Starter);
+    handoff->Seen.store(42, std::memory_order_release);
+    return 0;
+}
+
+}
+
+TEST(StartThread, RunsTheEntryWithItsArgumentOnAnotherThread)
+{
+    // Static: the detached thread may still touch it after the test has returned.
+    static Handoff handoff;
+    handoff.Starter = std::this_thread::get_id();
+    ASSERT_TRUE(platform::process::StartThread(RecordArgument, &handoff));
+    for (int round = 0; round < 2000 && handoff.Seen.load(std::memory_order_acquire) == 0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(handoff.Seen.load(std::memory_order_acquire), 42);
+    EXPECT_TRUE(handoff.OtherThread.load());
+}

@@ -1,0 +1,281 @@
+// The options dialog over the running main window: what it shows, what OK puts in
+// memory and in the store, the notices, and what never changes anything.
+#include "platform/ui/Controls.h"
+#include "platform/ui/Testing.h"
+#include "resources/DialogTemplates.h"
+#include "resources/ResourceIds.h"
+#include "settings/OptionsDialogProc.h"
+#include "settings/ServerSettings.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/system/RunningServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+using httpd::test::ReadWholeFile;
+using httpd::test::RunningServer;
+namespace ui = platform::ui;
+namespace testing_ui = platform::ui::testing;
+
+namespace {
+
+std::string StorePath()
+{
+    return std::string(getenv("XDG_CONFIG_HOME")) + "/lintrawen-httpd/user.reg";
+}
+
+std::string CurrentDirectory()
+{
+    char path[4096];
+    return getcwd(path, sizeof path) ? path : "";
+}
+
+class OptionsDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(StorePath());
+        ServerSettingsRecord settings = httpd::test::TestSettings("/srv/www");
+        settings.ServerPort = 80;
+        settings.EnableDirList = 5;
+        // The listener of this window binds a port of its own; the dialog shows 80.
+        server = std::make_unique<RunningServer>(httpd::test::TestSettings(root.Path()));
+        ReplaceServerSettings(settings);
+        testing_ui::SetMessageBoxResponder([this](const testing_ui::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return ui::MessageResult::Ok;
+        });
+    }
+
+    void TearDown() override
+    {
+        testing_ui::SetMessageBoxResponder(nullptr);
+        server.reset();
+    }
+
+    ui::Dialog* Open()
+    {
+        return testing_ui::CreateDialogForTest(OptionsDialogTemplate, server->Window(), OptionsDialogProc);
+    }
+
+    // Clicks OK and returns whether the dialog ended.
+    bool PressOk(ui::Dialog* dialog)
+    {
+        testing_ui::ClickControl(dialog, IdOptionsOk);
+        testing_ui::ProcessEvents();
+        return testing_ui::HasEnded(dialog);
+    }
+
+    httpd::test::TempFolder root { "options" };
+    std::unique_ptr<RunningServer> server;
+    std::vector<testing_ui::MessageBoxRequest> boxes;
+};
+
+const char* const StoredDefaults = "REGEDIT4\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n"
+                                   "\"LocalRoot\"=\"/srv/www\"\n"
+                                   "\"ServerPort\"=hex:50,00\n"
+                                   "\"SocketTimeout\"=hex:0f,00\n"
+                                   "\"DefaultFile\"=\"index.html\"\n"
+                                   "\"Error404Document\"=\"\"\n"
+                                   "\"EnableDirList\"=hex:01\n\n";
+
+}
+
+TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
+{
+    ui::Dialog* dialog = Open();
+    EXPECT_EQ(testing_ui::WindowTitle(dialog), "Configure Options");
+    testing_ui::Rect at = testing_ui::WindowGeometry(dialog);
+    testing_ui::Rect origin = testing_ui::ClientOrigin(server->Window());
+    EXPECT_EQ(at.X, origin.X);
+    EXPECT_EQ(at.Y, origin.Y);
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdLocalRoot), "/srv/www");
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdServerPort), "80");
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdSocketTimeout), "15");
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdDefaultFile), "index.html");
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdError404Document), "");
+    EXPECT_TRUE(ui::IsChecked(dialog, IdEnableDirList));
+    EXPECT_FALSE(ui::IsChecked(dialog, IdEnableSsi));
+    EXPECT_FALSE(testing_ui::IsControlEnabled(dialog, IdEnableSsi));
+    const std::pair<int, int> limits[] = { { IdLocalRoot, 259 }, { IdServerPort, 5 }, { IdSocketTimeout, 3 },
+        { IdDefaultFile, 31 }, { IdError404Document, 259 } };
+    for (const auto& [id, limit] : limits)
+        EXPECT_EQ(testing_ui::ControlLimit(dialog, id), limit) << id;
+    EXPECT_TRUE(testing_ui::HasFocus(dialog, IdLocalRoot));
+    testing_ui::SaveScreenshot(dialog, std::string(HTTPD_BUILD_DIR) + "/options-dialog.png");
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST_F(OptionsDialog, OkWithoutChangeStoresTheValuesShownAndNoNotice)
+{
+    ui::Dialog* dialog = Open();
+    // The disabled box cannot be changed by a click.
+    testing_ui::ClickControl(dialog, IdEnableSsi);
+    EXPECT_FALSE(ui::IsChecked(dialog, IdEnableSsi));
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(testing_ui::EndResult(dialog), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadWholeFile(StorePath()), StoredDefaults);
+    EXPECT_EQ(ReadServerSettings().EnableDirList, 1);
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST_F(OptionsDialog, ChangedPortShowsTheNoticeOnce)
+{
+    ui::Dialog* dialog = Open();
+    ui::SetItemText(dialog, IdServerPort, "81");
+    ASSERT_TRUE(PressOk(dialog));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Your change to the server port will take effect the next time you start Lintrawen HTTPd.");
+    EXPECT_EQ(boxes[0].Caption, "Notice");
+    EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Information);
+    EXPECT_EQ(boxes[0].Buttons, ui::MessageButtons::Ok);
+    EXPECT_EQ(ReadServerSettings().ServerPort, 81);
+    testing_ui::DestroyDialogForTest(dialog);
+
+    // Opened again it shows 81, and OK without a change says nothing.
+    dialog = Open();
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdServerPort), "81");
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(boxes.size(), 1u);
+    testing_ui::DestroyDialogForTest(dialog);
+
+    // Back to 80 is a change again.
+    dialog = Open();
+    ui::SetItemText(dialog, IdServerPort, "80");
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(ReadServerSettings().ServerPort, 80);
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST_F(OptionsDialog, PortOutsideTheRangeIsRefused)
+{
+    for (const char* port : { "0", "", "65536", "99999" }) {
+        SCOPED_TRACE(port);
+        boxes.clear();
+        ui::Dialog* dialog = Open();
+        ui::SetItemText(dialog, IdServerPort, port);
+        ui::SetItemText(dialog, IdDefaultFile, "changed.html");
+        EXPECT_FALSE(PressOk(dialog));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "Please enter a port from 1 to 65535.");
+        EXPECT_EQ(boxes[0].Caption, "Configure Options");
+        EXPECT_STREQ(ReadServerSettings().DefaultFile, "index.html");
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        testing_ui::DestroyDialogForTest(dialog);
+    }
+}
+
+TEST_F(OptionsDialog, RootSeparatorsAndRelativePaths)
+{
+    const std::string cwd = CurrentDirectory();
+    struct Case {
+        const char* Entered;
+        std::string Stored, InMemory;
+    };
+    const Case cases[] = {
+        { "/srv/site/", "/srv/site", "/srv/site" },
+        { "/srv/site//", "/srv/site/", "/srv/site/" },
+        { "/", "/", "/" },
+        { "", "", "" },
+        { "site", "site", cwd + "/site" },
+        { "site/", "site", cwd + "/site" },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.Entered);
+        ui::Dialog* dialog = Open();
+        ui::SetItemText(dialog, IdLocalRoot, entry.Entered);
+        ui::SetItemText(dialog, IdError404Document, "errors/404.html");
+        ASSERT_TRUE(PressOk(dialog));
+        EXPECT_NE(ReadWholeFile(StorePath()).find("\"LocalRoot\"=\"" + entry.Stored + "\"\n"), std::string::npos);
+        EXPECT_NE(ReadWholeFile(StorePath()).find("\"Error404Document\"=\"errors/404.html\"\n"), std::string::npos);
+        EXPECT_EQ(ReadServerSettings().LocalRoot, entry.InMemory);
+        EXPECT_EQ(ReadServerSettings().Error404Document, cwd + "/errors/404.html");
+        testing_ui::DestroyDialogForTest(dialog);
+    }
+}
+
+TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)
+{
+    enum class Way { Cancel, Close, Escape };
+    for (Way way : { Way::Cancel, Way::Close, Way::Escape }) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ui::Dialog* dialog = Open();
+        ui::SetItemText(dialog, IdLocalRoot, "/elsewhere");
+        ui::SetItemText(dialog, IdServerPort, "8080");
+        ui::SetChecked(dialog, IdEnableDirList, false);
+        if (way == Way::Cancel)
+            testing_ui::ClickControl(dialog, IdOptionsCancel);
+        else if (way == Way::Close)
+            testing_ui::RequestClose(dialog);
+        else
+            testing_ui::PressKey(dialog, testing_ui::Key::Escape);
+        testing_ui::ProcessEvents();
+        EXPECT_EQ(testing_ui::HasEnded(dialog), way != Way::Escape);
+        if (way != Way::Escape)
+            EXPECT_EQ(testing_ui::EndResult(dialog), 2);
+        EXPECT_STREQ(ReadServerSettings().LocalRoot, "/srv/www");
+        EXPECT_EQ(ReadServerSettings().ServerPort, 80);
+        EXPECT_EQ(ReadServerSettings().EnableDirList, 5);
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_TRUE(boxes.empty());
+        testing_ui::DestroyDialogForTest(dialog);
+    }
+}
+
+TEST_F(OptionsDialog, StoreThatCannotBeWrittenIsReported)
+{
+    // A configuration folder below a regular file can never be created.
+    const std::string previous = getenv("XDG_CONFIG_HOME");
+    httpd::test::TempFolder blocked("blocked");
+    blocked.WriteFile("file", "");
+    setenv("XDG_CONFIG_HOME", (blocked / "file").c_str(), 1);
+    ui::Dialog* dialog = Open();
+    ui::SetItemText(dialog, IdDefaultFile, "home.html");
+    EXPECT_TRUE(PressOk(dialog));
+    setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Your settings could not be saved. They apply until Lintrawen HTTPd is shut down.");
+    // In memory the new value applies all the same.
+    EXPECT_STREQ(ReadServerSettings().DefaultFile, "home.html");
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST_F(OptionsDialog, ReadersSeeWholeOldOrWholeNewValues)
+{
+    const std::string rootA = "/" + std::string(200, 'a'), rootB = "/" + std::string(150, 'b');
+    std::atomic<bool> stop { false };
+    std::atomic<int> torn { 0 }, reads { 0 };
+    std::thread reader([&] {
+        while (!stop) {
+            ServerSettingsRecord seen = ReadServerSettings();
+            std::string root = seen.LocalRoot, file = seen.DefaultFile;
+            bool wholeRoot = root == "/srv/www" || root == rootA || root == rootB;
+            bool wholeFile = file == "index.html" || file == "a.html" || file == "bbbbbbbbbbbbbbbbbbbbbbbbb.html";
+            bool wholePort = seen.ServerPort == 80 || seen.ServerPort == 1111 || seen.ServerPort == 2222;
+            torn += !(wholeRoot && wholeFile && wholePort);
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 100; ++round) {
+        bool a = round % 2 == 0;
+        ui::Dialog* dialog = Open();
+        ui::SetItemText(dialog, IdLocalRoot, (a ? rootA : rootB).c_str());
+        ui::SetItemText(dialog, IdDefaultFile, a ? "a.html" : "bbbbbbbbbbbbbbbbbbbbbbbbb.html");
+        ui::SetItemText(dialog, IdServerPort, a ? "1111" : "2222");
+        ASSERT_TRUE(PressOk(dialog));
+        testing_ui::DestroyDialogForTest(dialog);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}
