@@ -1,0 +1,133 @@
+// Folder searches: ".", "..", then the other entries in the order of their names with
+// a-z folded to upper case.
+//
+// The names are read and sorted when the search starts, because readdir's own order
+// is arbitrary; each entry is examined (stat) only when it is yielded.
+#include "platform/files/Files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace platform::files {
+
+struct FolderSearch {
+    DIR* Folder = nullptr;
+    std::vector<std::string> Names; // In the order they are yielded.
+    std::size_t Next = 0;
+};
+
+namespace {
+
+unsigned char FoldedByte(char c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// Folded names compared as unsigned bytes; names equal when folded are in plain
+// byte order, so that the order is total and does not depend on readdir's.
+bool NameBefore(const std::string& left, const std::string& right)
+{
+    std::size_t common = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        unsigned char a = FoldedByte(left[i]);
+        unsigned char b = FoldedByte(right[i]);
+        if (a != b)
+            return a < b;
+    }
+    if (left.size() != right.size())
+        return left.size() < right.size();
+    return left < right; // std::string compares chars as unsigned bytes.
+}
+
+// Reads every name of the folder: "." and ".." first, when readdir gives them, then
+// the others sorted.
+void ReadSortedNames(FolderSearch& search)
+{
+    bool hasDot = false;
+    bool hasDotDot = false;
+    std::vector<std::string> others;
+    while (dirent* entry = readdir(search.Folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0)
+            hasDot = true;
+        else if (std::strcmp(entry->d_name, "..") == 0)
+            hasDotDot = true;
+        else
+            others.emplace_back(entry->d_name);
+    }
+    std::sort(others.begin(), others.end(), NameBefore);
+    if (hasDot)
+        search.Names.emplace_back(".");
+    if (hasDotDot)
+        search.Names.emplace_back("..");
+    search.Names.insert(search.Names.end(), others.begin(), others.end());
+}
+
+// Fills the entry for a name; false when it has gone since the folder was read.
+bool DescribeEntry(FolderSearch& search, const std::string& name, FolderEntry& entry)
+{
+    struct stat status {};
+    // Links are followed, so a link to a folder is a folder; a dangling link is
+    // described by the link itself.
+    int folder = dirfd(search.Folder);
+    if (fstatat(folder, name.c_str(), &status, 0) != 0
+        && fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    entry.IsFolder = S_ISDIR(status.st_mode);
+    entry.Size = entry.IsFolder || status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
+    // Linux names hold at most 255 bytes; the cut only guards the buffer.
+    std::size_t length = std::min(name.size(), sizeof entry.Name - 1);
+    std::memcpy(entry.Name, name.data(), length);
+    entry.Name[length] = '\0';
+    return true;
+}
+
+}
+
+FolderSearch* FindFirstEntry(const char* folderPath, FolderEntry* entry)
+{
+    auto* search = new (std::nothrow) FolderSearch();
+    if (!search)
+        return nullptr;
+    // glibc opens the folder close-on-exec.
+    search->Folder = folderPath ? opendir(folderPath) : nullptr;
+    try {
+        if (search->Folder)
+            ReadSortedNames(*search);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the names the folder cannot be searched.
+        search->Names.clear();
+    }
+    if (!search->Folder || !FindNextEntry(search, entry)) {
+        FindClose(search);
+        return nullptr;
+    }
+    return search;
+}
+
+bool FindNextEntry(FolderSearch* search, FolderEntry* entry)
+{
+    while (search->Next < search->Names.size()) {
+        const std::string& name = search->Names[search->Next++];
+        if (DescribeEntry(*search, name, *entry))
+            return true;
+    }
+    return false;
+}
+
+void FindClose(FolderSearch* search)
+{
+    if (!search)
+        return;
+    if (search->Folder)
+        closedir(search->Folder);
+    delete search;
+}
+
+}

@@ -1,0 +1,54 @@
+// Accepting clients on a listening socket, with the failures sorted by what the
+// listener should do about them.
+#include "platform/net/Sockets.h"
+#include "platform/net/detail/ListeningSockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace platform::net {
+
+namespace {
+
+AcceptStatus ClassifyFailure(int error)
+{
+    // After EndSocketLibrary shut the socket down, accept() fails with EINVAL; the
+    // mark, not the code, says that this is the end.
+    if (detail::LibraryHasEnded())
+        return AcceptStatus::Ended;
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return AcceptStatus::OutOfResources;
+    default:
+        // ECONNABORTED, EINTR, EPROTO, EPERM and the like concern one client only.
+        return AcceptStatus::Passing;
+    }
+}
+
+}
+
+AcceptResult Accept(int listeningSocket)
+{
+    AcceptResult result {};
+    result.Socket = NoSocket;
+    sockaddr_in address {};
+    socklen_t length = sizeof address;
+    // Close-on-exec from the start, so that no program started meanwhile inherits it.
+    int accepted = accept4(listeningSocket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    if (accepted < 0) {
+        result.Status = ClassifyFailure(errno);
+        return result;
+    }
+    result.Status = AcceptStatus::Accepted;
+    result.Socket = accepted;
+    if (!inet_ntop(AF_INET, &address.sin_addr, result.Address, sizeof result.Address))
+        result.Address[0] = '\0';
+    return result;
+}
+
+}

@@ -1,0 +1,35 @@
+// The IPv4 addresses of the host's interfaces, for the listener's log.
+#include "platform/net/Sockets.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <new>
+#include <sys/socket.h>
+
+namespace platform::net {
+
+std::vector<std::string> LocalIpv4Addresses()
+{
+    std::vector<std::string> addresses;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return addresses;
+    try {
+        for (ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+            // An interface without an address (one that is down, say) has a null ifa_addr.
+            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+                continue;
+            char dotted[INET_ADDRSTRLEN];
+            const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            if (inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted))
+                addresses.emplace_back(dotted);
+        }
+    } catch (const std::bad_alloc&) {
+        // The addresses found so far are still worth logging.
+    }
+    freeifaddrs(interfaces);
+    return addresses;
+}
+
+}

@@ -1,0 +1,84 @@
+// Waiting for, receiving and sending bytes on a connected socket.
+#include "platform/net/Sockets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace platform::net {
+
+namespace {
+
+// poll() takes an int of milliseconds.
+constexpr long long MaxPollMilliseconds = 0x7fffffff;
+
+long long MonotonicMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+long ReceiveWithFlags(int socket, void* buffer, std::size_t length, int flags)
+{
+    for (;;) {
+        ssize_t received = recv(socket, buffer, length, flags);
+        if (received >= 0)
+            return static_cast<long>(received);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+}
+
+bool WaitReadable(int socket, unsigned timeoutSeconds)
+{
+    // poll(), not select(): select() cannot watch descriptors above 1023.
+    const long long deadline = MonotonicMilliseconds() + static_cast<long long>(timeoutSeconds) * 1000;
+    pollfd watched { socket, POLLIN, 0 };
+    for (;;) {
+        long long remaining = std::clamp(deadline - MonotonicMilliseconds(), 0LL, MaxPollMilliseconds);
+        int ready = poll(&watched, 1, static_cast<int>(remaining));
+        if (ready > 0) {
+            // A closed peer or a pending error counts as readable, so that the
+            // Receive that follows reports it.
+            return (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        }
+        if (ready == 0)
+            return false;
+        // A signal cut the wait short: wait again for what is left of it.
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+long Receive(int socket, void* buffer, std::size_t length)
+{
+    return ReceiveWithFlags(socket, buffer, length, 0);
+}
+
+long Peek(int socket, void* buffer, std::size_t length)
+{
+    return ReceiveWithFlags(socket, buffer, length, MSG_PEEK);
+}
+
+bool SendAll(int socket, const void* data, std::size_t length)
+{
+    const char* next = static_cast<const char*>(data);
+    while (length > 0) {
+        // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
+        ssize_t sent = send(socket, next, length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        next += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+}
