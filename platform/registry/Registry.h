@@ -26,7 +26,8 @@ struct Key;
 
 // Opens a key of the current user for reading and writing, creating it (and
 // writing the store at once) when absent. Null when the store cannot be read or the
-// new key cannot be written. UI thread only.
+// new key cannot be written (also for a path holding a line end, which no section
+// line could carry). UI thread only.
 [[nodiscard]] Key* CreateKey(const char* path);
 
 // Opens an existing key for reading; null when there is no such key.
@@ -40,17 +41,19 @@ enum class QueryResult {
 
 // Copies a value's bytes, whatever its type, to the start of field when they fit in
 // fieldSize bytes; the rest of the field keeps what it held. A null or empty name
-// is the key's default value. copiedBytes, when given, gets the value's length.
+// is the key's default value. copiedBytes, when given, gets the value's length (also
+// when TooSmall; 0 when Absent). A null key has no values.
 QueryResult QueryValue(Key* key, const char* name, void* field, std::size_t fieldSize,
     std::size_t* copiedBytes = nullptr);
 
 // Creates or replaces a value of a current-user key. The change is written to the
-// store when the key is closed. False for a key of the read-only view.
+// store when the key is closed. False for a key of the read-only view, and for a name
+// holding a line end, which no value line could carry.
 bool SetValue(Key* key, const char* name, ValueType type, const void* data, std::size_t length);
 
 // Closes the key. For a current-user key with changes, first replaces the store
 // atomically with every key and value it holds plus the changes; false when that
-// write failed, in which case the store on disk is unchanged.
+// write failed, in which case the store on disk is unchanged. False for a null key.
 bool CloseKey(Key* key);
 
 }

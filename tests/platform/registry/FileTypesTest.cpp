@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,39 +94,33 @@ TEST(FileTypes, KeysAreReadOnlyAndSmallFieldsAreRefused)
 }
 
 // Connection threads look types up at once; each must see the same answers as one
-// thread alone, with names both new and already known.
+// thread alone, for names both new and already known.
 TEST(FileTypes, ConcurrentLookupsAgree)
 {
     const std::vector<std::string> paths = { ".html", ".htm", ".css", ".png", ".JPG", ".txt", ".zzqqx", ".a/b",
         "text/html", "image/png", ".tar.gz", ".nosuchext1", ".nosuchext2", ".svg", "text/css" };
     constexpr int Threads = 8;
     constexpr int Rounds = 200;
-    std::vector<std::string> seen[Threads];
+    std::vector<std::pair<std::string, std::string>> seen[Threads];
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < Rounds; ++round) {
                 const std::string& path = paths[(round + t) % paths.size()];
-                std::string value = ReadClassValue(path.c_str(), nullptr);
-                if (round < static_cast<int>(paths.size()))
-                    seen[t].push_back(path + "=" + value);
-                else if (value != ReadClassValue(path.c_str(), nullptr))
-                    seen[t].push_back("changed: " + path);
+                seen[t].emplace_back(path, ReadClassValue(path.c_str(), nullptr));
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    std::vector<std::string> alone;
+    std::map<std::string, std::string> alone;
     for (const std::string& path : paths)
-        alone.push_back(path + "=" + ReadClassValue(path.c_str(), nullptr));
+        alone[path] = ReadClassValue(path.c_str(), nullptr);
+    EXPECT_EQ(alone[".html"], "text/html");
     for (int t = 0; t < Threads; ++t) {
-        std::vector<std::string> rotated;
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            rotated.push_back(alone[(i + t) % paths.size()]);
-        EXPECT_EQ(seen[t], rotated) << "thread " << t;
+        for (const auto& [path, value] : seen[t])
+            ASSERT_EQ(value, alone[path]) << "thread " << t << " " << path;
     }
-    EXPECT_EQ(ReadClassValue(".html", "Content Type"), "text/html");
 }
 
 }

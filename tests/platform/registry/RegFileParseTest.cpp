@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace std::string_literals;
@@ -54,6 +55,12 @@ const ParseCase ParseCases[] = {
     { "StringDataKeepsCrZeroAndHighBytes", "[A]\n\"s\"=\"a\rb\0c\xC3\xA9\"\n"s, "[A]\ns=1:61,0d,62,00,63,c3,a9,00\n" },
     { "BlanksAroundEqualsAndLines", "  [A]  \n  \"x\" = \"1\"\t\n@ = hex: 01 , 02 \n", "[A]\nx=1:31,00\n=3:01,02\n" },
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ParseCase& parseCase, std::ostream* out)
+{
+    *out << parseCase.Name;
+}
 
 class ParseRegFileTable : public testing::TestWithParam<ParseCase> { };
 

@@ -81,8 +81,9 @@ TEST_F(UserStore, CreateKeyMakesPrivateFolderAndFileWithTheEmptySection)
     EXPECT_EQ(Mode(StoreFile()), 0600u);
     EXPECT_EQ(FilesInStoreFolder(), 1u);
     EXPECT_TRUE(registry::CloseKey(key));
-    EXPECT_NE(registry::OpenKey(registry::Hive::CurrentUser, "SOFTWARE\\marrowby development\\lintrawen httpd"),
-        nullptr);
+    key = registry::OpenKey(registry::Hive::CurrentUser, "SOFTWARE\\marrowby development\\lintrawen httpd");
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(registry::CloseKey(key));
 }
 
 TEST_F(UserStore, FallsBackToHomeConfigFolder)
