@@ -17,6 +17,7 @@ using namespace platform::ui;
 int WinMain(int argumentCount, char** arguments)
 {
     platform::process::IgnoreBrokenPipes();
+    platform::process::ProtectStandardOutput();
     // A running instance is only brought back: no settings are read and no socket
     // is opened on this path.
     if (RunningWindow* running = FindWindowByTitle(MainWindowTitle)) {

@@ -13,6 +13,10 @@ using ThreadEntry = int (*)(void* argument);
 // process. Called once at start.
 void IgnoreBrokenPipes();
 
+// Gives an empty standard output or standard error /dev/null, so that no socket or
+// file opened later takes its number. Called once at start.
+void ProtectStandardOutput();
+
 // Writes the text and a line end to standard output at once. A standard output that
 // is closed, full or a pipe without a reader never blocks: the line is dropped.
 void WriteStandardOutputLine(const char* text);

@@ -1,8 +1,10 @@
 // Process-wide signal set-up at start and the immediate end of the process.
 #include "platform/process/Process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::process {
@@ -13,6 +15,22 @@ void IgnoreBrokenPipes()
     // them fail with EPIPE instead. sendfile() and write() to standard output take
     // no MSG_NOSIGNAL, so this is what protects them.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ProtectStandardOutput()
+{
+    // A descriptor 1 or 2 that the process was started without would be handed to
+    // the first socket or file opened, and log lines or toolkit messages would then
+    // go to a client. /dev/null takes the empty place.
+    for (int descriptor = 1; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0 && null != descriptor) {
+            dup2(null, descriptor);
+            close(null);
+        }
+    }
 }
 
 void ExitProcess(int code)
