@@ -1,0 +1,84 @@
+#include "server/ListingPieces.h"
+
+#include "server/HtmlText.h"
+#include "server/ServerString.h"
+#include "server/UrlCoding.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t ShownCharacters = 40;
+
+void Start(ListingPiece& piece)
+{
+    piece.Length = 0;
+    piece.Text[0] = '\0';
+}
+
+void Append(ListingPiece& piece, const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (piece.Length + length < sizeof piece.Text) {
+        std::memcpy(piece.Text + piece.Length, text, length + 1);
+        piece.Length += length;
+    }
+}
+
+void AppendEscaped(ListingPiece& piece, const char* text, std::size_t maxCharacters = AllCharacters)
+{
+    (void)AppendHtmlEscaped(text, maxCharacters, piece.Text, sizeof piece.Text, &piece.Length);
+}
+
+}
+
+void FormatListingHead(ListingPiece& piece, const char* url)
+{
+    Start(piece);
+    Append(piece, "<html>\r\n<head>\r\n<meta name=\"generator\" content=\"");
+    AppendEscaped(piece, ServerString);
+    Append(piece, "\">\r\n<title>Listing of ");
+    AppendEscaped(piece, url);
+    Append(piece, "</title>\r\n</head>\r\n");
+}
+
+void FormatListingTableHead(ListingPiece& piece, const char* url)
+{
+    Start(piece);
+    Append(piece, "<body>\r\n<h1>Listing of ");
+    AppendEscaped(piece, url);
+    Append(piece, "</h1>\r\n<p><table border=\"0\" cellspacing=\"0\">\r\n"
+                  "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
+                  "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n");
+}
+
+void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bool isFolder, std::uint64_t size,
+    const char* typeText, bool white)
+{
+    Start(piece);
+    Append(piece, white ? "<tr bgcolor=\"#FFFFFF\"><td><tt>" : "<tr bgcolor=\"#F8F8F8\"><td><tt>");
+    Append(piece, isFolder ? "<b><a href=\"" : "<a href=\"");
+    // The link is the folder's URL and the name, percent-encoded, so that names
+    // with '#', '?', '%', spaces or non-ASCII letters all open the right entry.
+    (void)PercentEncode(url, piece.Text, sizeof piece.Text, &piece.Length);
+    (void)PercentEncode(name, piece.Text, sizeof piece.Text, &piece.Length);
+    Append(piece, "\">");
+    AppendEscaped(piece, name, ShownCharacters);
+    Append(piece, isFolder ? "</a></b>" : "</a>");
+    char sizeText[32];
+    std::snprintf(sizeText, sizeof sizeText, "%llu", static_cast<unsigned long long>(size));
+    Append(piece, "</tt></td><td align=\"right\"><tt>");
+    Append(piece, sizeText);
+    Append(piece, "</tt></td><td></td><td><tt>");
+    AppendEscaped(piece, typeText, ShownCharacters);
+    Append(piece, "</tt></td></tr>\r\n");
+}
+
+void FormatListingFooter(ListingPiece& piece)
+{
+    Start(piece);
+    Append(piece, "</table></p>\r\n<hr><i>Produced by ");
+    AppendEscaped(piece, ServerString);
+    Append(piece, "</i></body>\r\n</html>\r\n");
+}

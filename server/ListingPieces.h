@@ -1,0 +1,26 @@
+// The pieces of a folder listing page: head, table head, one row per entry, footer.
+// Each piece is formatted whole into a fixed buffer, escaped and encoded so that no
+// name can add markup to the page and every link leads back to its entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Holds the longest piece: a row whose link is a 252-byte URL and a 255-byte name,
+// every byte percent-encoded, and two 40-character texts of 4-byte characters with
+// every byte escaped.
+constexpr std::size_t ListingPieceCapacity = 4096;
+
+struct ListingPiece {
+    char Text[ListingPieceCapacity];
+    std::size_t Length;
+};
+
+// url is the folder's decoded URL, ending with '/'.
+void FormatListingHead(ListingPiece& piece, const char* url);
+void FormatListingTableHead(ListingPiece& piece, const char* url);
+// One entry: white for the first row and every second after it; folders in bold;
+// the link text and the type text cut to 40 characters.
+void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bool isFolder, std::uint64_t size,
+    const char* typeText, bool white);
+void FormatListingFooter(ListingPiece& piece);
