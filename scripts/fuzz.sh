@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# into build-fuzz/, and runs each for FUZZ_SECONDS (60 by default) from its committed
+# seed corpus. Fails when a target finds a crash; the input is kept in build-fuzz/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${FUZZ_SECONDS:-60}
+build="$top/build-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DHTTPD_FUZZ=ON -DSANITIZE="address;undefined" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target IntakeFuzzer ResolutionFuzzer RegFileFuzzer ListingFuzzer
+status=0
+for target in intake:IntakeFuzzer resolution:ResolutionFuzzer regfile:RegFileFuzzer listing:ListingFuzzer; do
+  corpus=${target%%:*}
+  fuzzer=${target##*:}
+  work="$build/corpus/$corpus"
+  mkdir -p "$work" "$build/crashes"
+  cp -n "$top/tests/fuzz/corpus/$corpus/"* "$work/" 2>/dev/null || true
+  echo "== $fuzzer for ${seconds}s"
+  if ! (cd "$build/crashes" && "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=4096 \
+        -print_final_stats=1 "$work" 2>&1 | grep -E '^(#[0-9]+ +DONE|Done|stat::number_of_executed_units|==|SUMMARY|INFO: seed corpus)' ); then
+    :
+  fi
+  if ls "$build/crashes"/crash-* "$build/crashes"/leak-* "$build/crashes"/timeout-* >/dev/null 2>&1; then
+    echo "$fuzzer found a failing input:"; ls "$build/crashes"
+    status=1
+  fi
+  echo "corpus size: $(ls "$work" | wc -l) inputs"
+done
+exit $status
