@@ -63,8 +63,9 @@ TEST_F(MainWindow, EveryControlAtItsPlaceWithItsText)
         EXPECT_EQ(place.Y, ToPixels(control.Y, baseY, 8));
         EXPECT_EQ(place.Width, ToPixels(control.Width, baseX, 4));
         EXPECT_EQ(place.Height, ToPixels(control.Height, baseY, 8));
-        if (control.Id != IdServerLog && control.Id != IdClientList)
+        if (control.Id != IdServerLog && control.Id != IdClientList) {
             EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
+        }
     }
     testing_ui::SaveScreenshot(window, std::string(HTTPD_BUILD_DIR) + "/main-window.png");
 }
@@ -123,8 +124,9 @@ TEST_F(MainWindow, LinesFromManyThreadsStayWithinTheLimitAndInOrder)
     std::map<int, std::string> lastOfThread;
     for (const std::string& line : lines) {
         int thread = line[7] - '0';
-        if (lastOfThread.count(thread))
+        if (lastOfThread.count(thread)) {
             EXPECT_LT(lastOfThread[thread], line) << "lines of one thread out of order";
+        }
         lastOfThread[thread] = line;
     }
 }

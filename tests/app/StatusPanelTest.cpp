@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using httpd::test::RunningServer;
 namespace ui = platform::ui;
 namespace testing_ui = platform::ui::testing;

@@ -3,6 +3,7 @@
 #include "app/WinMain.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/SingleInstance.h"
 #include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "settings/SettingsStore.h"

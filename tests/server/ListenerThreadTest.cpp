@@ -53,6 +53,7 @@ TEST_F(ListenerThread, LogsOneBoundLinePerLocalAddress)
     std::vector<std::string> expected;
     for (const std::string& address : platform::net::LocalIpv4Addresses())
         expected.push_back("Server bound to " + address + ":" + std::to_string(server.Port()) + ".");
+    EXPECT_TRUE(server.WaitForLogLine(expected.back()));
     std::vector<std::string> lines = server.LogLines();
     ASSERT_EQ(lines.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
@@ -72,6 +73,7 @@ TEST_F(ListenerThread, TakenPortGivesTheTwoErrorLines)
     ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
     settings.ServerPort = port;
     RunningServer server(settings);
+    EXPECT_TRUE(server.WaitForLogLine("Another server may be running on this port."));
     std::vector<std::string> lines = server.LogLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "ERROR: bind() returned SOCKET_ERROR.");

@@ -87,8 +87,9 @@ TEST_F(ServeRequest, UrlTable)
         std::string reply = server.Get(entry.Url);
         EXPECT_EQ(StatusLineOf(reply), entry.Status);
         EXPECT_EQ(reply.find("SECRET"), std::string::npos);
-        if (entry.Body)
+        if (entry.Body) {
             EXPECT_EQ(SplitReply(reply).Body, entry.Body);
+        }
     }
 }
 

@@ -220,8 +220,9 @@ TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)
             testing_ui::PressKey(dialog, testing_ui::Key::Escape);
         testing_ui::ProcessEvents();
         EXPECT_EQ(testing_ui::HasEnded(dialog), way != Way::Escape);
-        if (way != Way::Escape)
+        if (way != Way::Escape) {
             EXPECT_EQ(testing_ui::EndResult(dialog), 2);
+        }
         EXPECT_STREQ(ReadServerSettings().LocalRoot, "/srv/www");
         EXPECT_EQ(ReadServerSettings().ServerPort, 80);
         EXPECT_EQ(ReadServerSettings().EnableDirList, 5);
