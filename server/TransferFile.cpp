@@ -25,9 +25,13 @@ constexpr std::size_t BlockSize = 64 * 1024;
 void SendHead(int socket, const char* statusLine, std::uint64_t start, std::uint64_t size, const char* mimeType)
 {
     char head[512];
-    // The range's last byte is size - 1, which reads -1 for an empty file.
+    // The range's last byte is size - 1, which reads -1 for an empty file. The
+    // connection closes after the reply, and an HTTP/1.1 server must say so: a
+    // client that took it as persistent would send its next request into the close
+    // and have to try again ([RFC9112] 9.6).
     int length = std::snprintf(head, sizeof head,
-        "%s\r\nServer: %s\r\nContent-Length: %llu\r\nContent-Type: %s\r\nContent-Range: bytes %llu-%lld/%llu\r\n\r\n",
+        "%s\r\nServer: %s\r\nContent-Length: %llu\r\nContent-Type: %s\r\nContent-Range: bytes %llu-%lld/%llu\r\n"
+        "Connection: close\r\n\r\n",
         statusLine, ServerString, static_cast<unsigned long long>(size - start), mimeType,
         static_cast<unsigned long long>(start), static_cast<long long>(size) - 1, static_cast<unsigned long long>(size));
     // A failed head shows at the first block.

@@ -91,7 +91,7 @@ class EndToEnd(unittest.TestCase):
         os.makedirs(os.path.join(listing, "sub folder"))
         for index, name in enumerate(AWKWARD_NAMES):
             with open(os.path.join(listing, name), "w", encoding="utf-8") as file:
-                file.write(f"content {index} of {name}\n")
+                file.write(f"content {index}\n")
         with open(os.path.join(listing, "sub folder", "inner \u00e9.txt"), "w", encoding="utf-8") as inner:
             inner.write("inner content\n")
         cls.program = RunningProgram(cls.root, free_port())
@@ -125,23 +125,27 @@ class EndToEnd(unittest.TestCase):
 
     def test_wget_mirrors_a_listing_with_awkward_names(self):
         mirror = os.path.join(self.work, "mirror")
-        subprocess.run(["wget", "--quiet", "--recursive", "--no-parent", "--no-host-directories",
-                        "--restrict-file-names=nocontrol", "--timeout=30", "--tries=1",
-                        "--directory-prefix", mirror, self.base + "/awkward/"], check=False)
-        for name in AWKWARD_NAMES:
+        log = subprocess.run(["wget", "--recursive", "--no-parent", "--no-host-directories",
+                              "--restrict-file-names=nocontrol", "--timeout=30", "--tries=2",
+                              "--directory-prefix", mirror, self.base + "/awkward/"],
+                             capture_output=True, text=True).stderr
+        # wget names its local copies by its own rules (it decodes "%25ce" twice, for
+        # instance), so each file is found by its content, which is unique.
+        fetched = {}
+        for folder, _, files in os.walk(mirror):
+            for file in files:
+                fetched[digest(os.path.join(folder, file))] = file
+        for name in AWKWARD_NAMES + [os.path.join("sub folder", "inner \u00e9.txt")]:
             with self.subTest(name=name):
-                fetched = os.path.join(mirror, "awkward", name)
-                self.assertTrue(os.path.exists(fetched), f"missing {name}")
-                self.assertEqual(digest(fetched), digest(os.path.join(self.root, "awkward", name)))
-        inner = os.path.join(mirror, "awkward", "sub folder", "inner \u00e9.txt")
-        self.assertEqual(digest(inner), digest(os.path.join(self.root, "awkward", "sub folder", "inner \u00e9.txt")))
+                self.assertIn(digest(os.path.join(self.root, "awkward", name)), fetched, f"{name} was not fetched")
+        self.assertNotIn("try: 2", log, "wget had to retry a request")
 
     def test_chromium_follows_a_listing_link(self):
         if shutil.which("node") is None or not os.path.isdir(os.path.join(HERE, "node_modules", "playwright-core")):
             self.fail("node and playwright-core are needed (npm install in tests/e2e)")
         screenshot = os.path.join(os.path.abspath(BUILD), "listing-chromium.png")
         result = subprocess.run(["node", os.path.join(HERE, "browser.mjs"), self.base + "/awkward/",
-                                 "my r\u00e9sum\u00e9.txt", "content 2 of my r\u00e9sum\u00e9.txt", screenshot],
+                                 "my r\u00e9sum\u00e9.txt", "content 2", screenshot],
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertTrue(os.path.getsize(screenshot) > 0)

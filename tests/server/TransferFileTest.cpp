@@ -31,7 +31,7 @@ std::string ExpectedHead(const std::string& status, const std::string& length, c
     const std::string& range)
 {
     return status + "\r\nServer: " + ServerString + "\r\nContent-Length: " + length + "\r\nContent-Type: " + type
-        + "\r\nContent-Range: bytes " + range;
+        + "\r\nContent-Range: bytes " + range + "\r\nConnection: close";
 }
 
 class TransferFile : public testing::Test {
