@@ -50,7 +50,9 @@ RunningServer::RunningServer(const ServerSettingsRecord& settings)
 RunningServer::~RunningServer()
 {
     platform::net::EndSocketLibrary();
-    WaitUntilNoClients();
+    // After a shutdown the entries stay in the ended window; nothing is reaped.
+    if (!ui::testing::HasEnded(window_))
+        WaitUntilNoClients();
     MainWindowHandle.store(nullptr);
     ui::testing::DestroyDialogForTest(window_);
 }
