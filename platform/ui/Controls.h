@@ -1,6 +1,8 @@
 // Control calls by id. Each may be called from any thread: off the UI thread it is
 // carried out on the UI thread while the caller waits. A call on a dialog that has
-// ended, or on an id that the dialog lacks, has no effect and returns 0 or empty.
+// ended, or on an id that the dialog lacks, has no effect and returns 0 or empty
+// (ListAddString -1, ListGetSelection -1). Reading calls still read an ended dialog
+// until its window is destroyed; after that they too return 0 or empty.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,8 @@ void LimitText(Dialog* dialog, int id, int characters);
 void SetChecked(Dialog* dialog, int id, bool checked);
 bool IsChecked(Dialog* dialog, int id);
 
-// List boxes. Indices count from 0; ListAddString appends and returns the new index.
+// List boxes. Indices count from 0; ListAddString appends and returns the new index,
+// or -1 when nothing was added.
 int ListAddString(Dialog* dialog, int id, const char* text);
 void ListSetItemData(Dialog* dialog, int id, int index, void* data);
 void* ListGetItemData(Dialog* dialog, int id, int index);

@@ -23,8 +23,8 @@ TEST_F(Controls, GetItemTextCutsOnACharacterBoundaryAndTerminates)
         std::size_t Capacity;
         std::size_t Length;
     };
-    const Case cases[] = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 3 }, { 5, 3 }, { 6, 3 }, { 7, 6 }, { 10, 6 }, { 11, 10 },
-        { 64, 10 } };
+    const Case cases[] = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 3 }, { 5, 3 }, { 6, 3 }, { 7, 6 }, { 10, 6 },
+        { 11, 10 }, { 64, 10 } };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.Capacity);
         char buffer[64];

@@ -27,7 +27,8 @@ const ui::ControlTemplate InnerControls[] = {
 };
 const ui::DialogTemplate OuterTemplate
     = { 10, "Modal Outer", 100, 40, "MS Sans Serif", 8, ui::TitleBar | ui::SystemMenu, OuterControls };
-const ui::DialogTemplate InnerTemplate = { 11, "Modal Inner", 100, 40, "MS Sans Serif", 8, ui::TitleBar, InnerControls };
+const ui::DialogTemplate InnerTemplate
+    = { 11, "Modal Inner", 100, 40, "MS Sans Serif", 8, ui::TitleBar, InnerControls };
 
 struct ModalState {
     ui::Dialog* Inner = nullptr;
@@ -109,7 +110,8 @@ TEST(ModalDialog, ModalOverModalWithAMessageBoxKeepsTimersAndOtherThreadsGoing)
         State->Boxes.push_back(request);
         return ui::MessageResult::Yes;
     });
-    testing_ui::WhenDialogAppears("Modal Outer", [](ui::Dialog* outer) { testing_ui::ClickControl(outer, IdButton); });
+    testing_ui::WhenDialogAppears(
+        "Modal Outer", [](ui::Dialog* outer) { testing_ui::ClickControl(outer, IdButton); });
 
     EXPECT_EQ(ui::RunModalDialog(OuterTemplate, nullptr, OuterProcedure), 9);
 

@@ -45,7 +45,7 @@ sockaddr_un AddressOf(const std::string& path)
 
 bool IsSocket(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
@@ -192,7 +192,7 @@ TEST_F(SingleInstance, LiveRendezvousOfAnotherInstanceIsLeftAlone)
     sockaddr_un address = AddressOf(path);
     ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(other, 4), 0);
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(stat(path.c_str(), &before), 0);
 
     OpenHidden();
@@ -206,7 +206,7 @@ TEST_F(SingleInstance, LiveRendezvousOfAnotherInstanceIsLeftAlone)
     EXPECT_EQ(accepted.size(), 2u);
     testing_ui::DestroyDialogForTest(window);
     window = nullptr;
-    struct stat after {};
+    struct stat after { };
     EXPECT_EQ(stat(path.c_str(), &after), 0) << "the other instance's socket was removed";
     EXPECT_EQ(after.st_ino, before.st_ino);
     for (int peer : accepted)

@@ -34,8 +34,8 @@ constexpr ControlTemplate ButtonFirstControls[] = {
 
 const DialogTemplate TestTemplate
     = { 1, "Layer Test", 220, 96, "MS Sans Serif", 8, TitleBar | SystemMenu | MinimizeBox, TestControls };
-const DialogTemplate LargeFontTemplate
-    = { 2, "Layer Test Large", 220, 96, "MS Sans Serif", 16, TitleBar | SystemMenu | MinimizeBox, TestControls };
+const DialogTemplate LargeFontTemplate = { 2, "Layer Test Large", 220, 96, "MS Sans Serif", 16,
+    TitleBar | SystemMenu | MinimizeBox, TestControls };
 const DialogTemplate ButtonFirstTemplate
     = { 3, "Layer Test Buttons", 90, 40, "MS Sans Serif", 8, TitleBar | DialogFrame, ButtonFirstControls };
 
