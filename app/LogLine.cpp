@@ -8,6 +8,8 @@
 #include "platform/ui/UiThread.h"
 #include "resources/ResourceIds.h"
 
+#include <string>
+
 using namespace platform::ui;
 
 void LogLine(const char* text)
@@ -15,12 +17,15 @@ void LogLine(const char* text)
     Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
     if (!window)
         return;
-    RunAsOneStep([window, text] {
+    // Posted, not waited for: the caller needs no answer, and a busy server would
+    // otherwise wait for the UI thread once more for every request it serves. The
+    // step keeps its own copy of the line.
+    PostStep([window, line = std::string(text)] {
         if (ListGetCount(window, IdServerLog) >= ServerLogLines)
             ListDeleteString(window, IdServerLog, 0);
-        int index = ListAddString(window, IdServerLog, text);
+        int index = ListAddString(window, IdServerLog, line.c_str());
         ListSetCurrent(window, IdServerLog, index);
         // Inside the step, so the mirror keeps the log's order.
-        platform::process::WriteStandardOutputLine(text);
+        platform::process::WriteStandardOutputLine(line.c_str());
     });
 }

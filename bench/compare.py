@@ -232,6 +232,8 @@ def main():
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     work = tempfile.mkdtemp(prefix="httpd-bench-")
+    # nginx's workers run as another user, who must be able to read the fixture.
+    os.chmod(work, 0o755)
     root = os.path.join(work, "root")
     os.makedirs(root)
     make_fixture(root)

@@ -1,4 +1,4 @@
-// AdmitConnection: count, record, list entry, thread.
+// AdmitConnections: count, record, list entry, thread.
 #include "server/AdmitConnection.h"
 
 #include "app/MainWindow.h"
@@ -18,37 +18,54 @@ using namespace platform::ui;
 
 namespace {
 
-// One step on the UI thread: both counters raised and shown, and the entry added
+// One step on the UI thread: the counters raised and shown, and each entry added
 // with its record attached, so the timer step never sees an entry without its
 // record, nor a count shown that its own change has already overtaken.
-void CountAndList(ConnectionRecord* record)
+void CountAndList(ConnectionRecord* const* records, std::size_t count)
 {
     Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
-    RunAsOneStep([window, record] {
-        std::uint16_t counter = ++SessionStatistics.ConnectionCounter;
-        std::uint16_t current = ++SessionStatistics.CurrentlyConnected;
+    RunAsOneStep([window, records, count] {
+        std::uint16_t counter = 0, current = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            counter = ++SessionStatistics.ConnectionCounter;
+            current = ++SessionStatistics.CurrentlyConnected;
+            if (!window || !records[i])
+                continue;
+            int index = ListAddString(window, IdClientList, records[i]->ClientAddress);
+            ListSetItemData(window, IdClientList, index, records[i]);
+        }
         if (!window)
             return;
         SetItemUnsigned(window, IdConnectionCounter, counter);
         SetItemUnsigned(window, IdCurrentlyConnected, current);
-        int index = ListAddString(window, IdClientList, record->ClientAddress);
-        ListSetItemData(window, IdClientList, index, record);
     });
 }
 
-}
-
-void AdmitConnection(int socket, const char* clientAddress)
+ConnectionRecord* MakeRecord(const AcceptedConnection& connection)
 {
     // Value-initialised: empty texts, null status, zero counts.
     ConnectionRecord* record = new (std::nothrow) ConnectionRecord();
     if (!record) {
-        platform::net::CloseSocket(socket);
-        return;
+        platform::net::CloseSocket(connection.Socket);
+        return nullptr;
     }
-    record->Socket.store(socket, std::memory_order_relaxed);
-    std::strncpy(record->ClientAddress, clientAddress, sizeof record->ClientAddress - 1);
-    CountAndList(record);
-    if (!platform::process::StartThread(ConnectionThread, record))
-        CloseConnection(record);
+    record->Socket.store(connection.Socket, std::memory_order_relaxed);
+    std::strncpy(record->ClientAddress, connection.Address, sizeof record->ClientAddress - 1);
+    return record;
+}
+
+}
+
+void AdmitConnections(const AcceptedConnection* connections, std::size_t count)
+{
+    ConnectionRecord* records[AdmissionBatchLimit];
+    if (count > AdmissionBatchLimit)
+        count = AdmissionBatchLimit;
+    for (std::size_t i = 0; i < count; ++i)
+        records[i] = MakeRecord(connections[i]);
+    CountAndList(records, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (records[i] && !platform::process::StartThread(ConnectionThread, records[i]))
+            CloseConnection(records[i]);
+    }
 }

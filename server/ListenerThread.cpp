@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,17 +58,43 @@ int SetUpListeningSocket(std::uint16_t port)
     return listening;
 }
 
+// Takes, without waiting, the connections that are already queued behind the first,
+// so that a burst is listed in one step on the UI thread. False when the socket
+// library has ended.
+bool TakeQueuedConnections(int listening, AcceptedConnection* batch, std::size_t& count)
+{
+    while (count < AdmissionBatchLimit && net::WaitReadable(listening, 0)) {
+        net::AcceptResult accepted = net::Accept(listening);
+        if (accepted.Status == net::AcceptStatus::Ended)
+            return false;
+        if (accepted.Status != net::AcceptStatus::Accepted)
+            break;
+        batch[count].Socket = accepted.Socket;
+        std::memcpy(batch[count].Address, accepted.Address, sizeof batch[count].Address);
+        ++count;
+    }
+    return true;
+}
+
 // Accepts until the socket library ends. Passing failures (a client that reset
 // before it was accepted, descriptors running out) never end the listener: one
 // impatient client or a burst at the descriptor limit must not stop the server.
 void AcceptConnections(int listening)
 {
+    AcceptedConnection batch[AdmissionBatchLimit];
     for (;;) {
         net::AcceptResult accepted = net::Accept(listening);
         switch (accepted.Status) {
-        case net::AcceptStatus::Accepted:
-            AdmitConnection(accepted.Socket, accepted.Address);
+        case net::AcceptStatus::Accepted: {
+            batch[0].Socket = accepted.Socket;
+            std::memcpy(batch[0].Address, accepted.Address, sizeof batch[0].Address);
+            std::size_t count = 1;
+            bool goesOn = TakeQueuedConnections(listening, batch, count);
+            AdmitConnections(batch, count);
+            if (!goesOn)
+                return;
             break;
+        }
         case net::AcceptStatus::Ended:
             return;
         case net::AcceptStatus::OutOfResources:

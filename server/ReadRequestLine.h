@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Reads one line up to its LF into buffer as text. Each byte is waited for at most
+// Reads one line up to its LF into buffer as text. Each wait for bytes lasts at most
 // SocketTimeout seconds, taken from the settings when the call starts. The text
 // ends at the first CR or NUL; a line keeps at most capacity - 1 bytes and the rest
 // up to its LF is read and dropped; nothing past the LF is taken from the socket.

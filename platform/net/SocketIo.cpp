@@ -65,6 +65,19 @@ long Peek(int socket, void* buffer, std::size_t length)
     return ReceiveWithFlags(socket, buffer, length, MSG_PEEK);
 }
 
+long PeekWithoutWaiting(int socket, void* buffer, std::size_t length)
+{
+    for (;;) {
+        ssize_t received = recv(socket, buffer, length, MSG_PEEK | MSG_DONTWAIT);
+        if (received >= 0)
+            return static_cast<long>(received);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return NothingYet;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 bool SendAll(int socket, const void* data, std::size_t length)
 {
     const char* next = static_cast<const char*>(data);

@@ -69,6 +69,12 @@ long Receive(int socket, void* buffer, std::size_t length);
 // Like Receive but leaves the bytes in the socket's queue.
 long Peek(int socket, void* buffer, std::size_t length);
 
+// What PeekWithoutWaiting returns when no byte has arrived yet.
+constexpr long NothingYet = -2;
+
+// Like Peek, but returns NothingYet at once instead of waiting for a byte.
+long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
+
 // Sends all bytes; false when the connection failed.
 [[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length);
 

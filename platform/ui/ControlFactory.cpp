@@ -3,12 +3,12 @@
 #include "platform/ui/detail/ControlFactory.h"
 
 #include "platform/ui/detail/DialogUnits.h"
+#include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/StaticText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -54,25 +54,17 @@ QWidget* MakeGroupBox(const QString& text, DialogWindow* window)
 
 QWidget* MakeListBox(const ControlTemplate& control, DialogWindow* window)
 {
-    auto* list = new QListWidget(window);
+    const int id = control.Id;
+    const bool notifies = (control.Style & NotifySelection) != 0;
+    auto* list = new ListBox(window, !(control.Style & NoSelection), [window, id, notifies] {
+        if (notifies && window->QuietSelection == 0)
+            SendCommand(window, id, NotifySelectionChanged);
+    });
     if (!(control.Style & Border))
         list->setFrameShape(QFrame::NoFrame);
     list->setVerticalScrollBarPolicy(
         control.Style & VerticalScrollAlways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSelectionMode(
-        control.Style & NoSelection ? QAbstractItemView::NoSelection : QAbstractItemView::SingleSelection);
-    // Entries are single lines of one font: uniform sizes keep adding and
-    // removing cheap in a list that changes many times a second.
-    list->setUniformItemSizes(true);
-    list->setTextElideMode(Qt::ElideNone);
-    if (control.Style & NotifySelection) {
-        const int id = control.Id;
-        QObject::connect(list, &QListWidget::itemSelectionChanged, window, [window, id] {
-            if (window->QuietSelection == 0)
-                SendCommand(window, id, NotifySelectionChanged);
-        });
-    }
     return list;
 }
 
@@ -90,13 +82,8 @@ QWidget* MakeEdit(const ControlTemplate& control, const QString& text, DialogWin
 
 QWidget* MakeStatic(const ControlTemplate& control, const QString& text, DialogWindow* window)
 {
-    auto* label = new QLabel(window);
-    // Texts are shown as they are, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setAlignment((control.Style & RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-    label->setWordWrap(!(control.Style & NoWordWrap));
-    return label;
+    return new StaticText(window, text, (control.Style & RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+        !(control.Style & NoWordWrap));
 }
 
 QWidget* MakeProgressBar(DialogWindow* window)

@@ -1,6 +1,8 @@
 // The text of a control of any kind, as Qt holds it.
 #include "platform/ui/detail/ControlText.h"
 
+#include "platform/ui/detail/StaticText.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,8 @@ QString TextOf(const QWidget* control)
 {
     if (auto* edit = qobject_cast<const QLineEdit*>(control))
         return edit->text();
+    if (auto* text = dynamic_cast<const StaticText*>(control))
+        return text->Current();
     if (auto* label = qobject_cast<const QLabel*>(control))
         return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(control))
@@ -25,6 +29,8 @@ void SetTextOf(QWidget* control, const QString& text)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setText(text);
+    else if (auto* shown = dynamic_cast<StaticText*>(control))
+        shown->Show(text);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(control))

@@ -8,6 +8,7 @@
 #include "platform/ui/detail/DialogUnits.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -16,6 +17,11 @@
 namespace platform::ui::detail {
 
 namespace {
+
+// The shortest time between two repaints of a window. A window whose lists and
+// texts change thousands of times a second under load would otherwise spend its
+// whole UI thread painting; 25 repaints a second look the same to the eye.
+constexpr qint64 MinimumRepaintInterval = 40; // Milliseconds.
 
 Qt::WindowFlags FlagsFor(const DialogTemplate& dialogTemplate, bool owned)
 {
@@ -136,6 +142,31 @@ bool DialogWindow::HandleDialogKey(QKeyEvent* event)
     default:
         return false;
     }
+}
+
+bool DialogWindow::MayRepaintNow()
+{
+    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= MinimumRepaintInterval) {
+        sinceRepaint_.restart();
+        return true;
+    }
+    // Qt posts no further update request until this one is handled, so one later
+    // request repaints everything that changed meanwhile.
+    if (!repaintDeferred_) {
+        repaintDeferred_ = true;
+        QTimer::singleShot(MinimumRepaintInterval - sinceRepaint_.elapsed(), this, [this] {
+            repaintDeferred_ = false;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        });
+    }
+    return false;
+}
+
+bool DialogWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest && !MayRepaintNow())
+        return true;
+    return QDialog::event(event);
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event)

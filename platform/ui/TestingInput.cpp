@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include "platform/ui/detail/ListBox.h"
 #include <QPointer>
 
 namespace platform::ui::testing {
@@ -72,16 +72,13 @@ void ClickControl(Dialog* dialog, int id)
 void SelectListEntry(Dialog* dialog, int id, int index)
 {
     OnUi([=] {
-        auto* list = ReadableControl<QListWidget>(dialog, id);
-        if (!list || !list->isEnabled() || !list->item(index))
+        auto* list = ReadableControl<detail::ListBox>(dialog, id);
+        if (!list || !list->isEnabled())
             return;
         if (list->focusPolicy() & Qt::ClickFocus)
             list->setFocus(Qt::MouseFocusReason);
         // Not in a quiet scope: the change reaches the procedure as a user's does.
-        const bool selects = list->selectionMode() != QAbstractItemView::NoSelection;
-        list->setCurrentRow(
-            index, selects ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
-        list->scrollToItem(list->item(index));
+        list->SelectAsUser(index);
     });
 }
 

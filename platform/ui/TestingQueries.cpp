@@ -7,7 +7,8 @@
 #include "platform/ui/detail/UiCall.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/StaticText.h"
 #include <QPixmap>
 #include <QProgressBar>
 
@@ -124,17 +125,16 @@ int ProgressPosition(Dialog* dialog, int id)
 int ListCurrentIndex(Dialog* dialog, int id)
 {
     return OnUi([=] {
-        auto* list = ReadableControl<QListWidget>(dialog, id);
-        return list ? list->currentRow() : -1;
+        auto* list = ReadableControl<detail::ListBox>(dialog, id);
+        return list ? list->Current() : -1;
     });
 }
 
 std::string ListEntryText(Dialog* dialog, int id, int index)
 {
     return OnUi([=] {
-        auto* list = ReadableControl<QListWidget>(dialog, id);
-        QListWidgetItem* item = list ? list->item(index) : nullptr;
-        return item ? item->text().toStdString() : std::string();
+        auto* list = ReadableControl<detail::ListBox>(dialog, id);
+        return list ? list->Text(index).toStdString() : std::string();
     });
 }
 
@@ -151,7 +151,16 @@ bool SaveScreenshot(Dialog* dialog, const std::string& pngPath)
 {
     return OnUi([&] {
         detail::DialogWindow* window = LiveWindow(dialog);
-        return window && window->grab().save(QString::fromStdString(pngPath), "PNG");
+        if (!window)
+            return false;
+        // The picture shows the lists as they are, not as of their last refresh.
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (auto* list = dynamic_cast<detail::ListBox*>(child))
+                list->Refresh();
+            else if (auto* text = dynamic_cast<detail::StaticText*>(child))
+                text->Refresh();
+        }
+        return window->grab().save(QString::fromStdString(pngPath), "PNG");
     });
 }
 

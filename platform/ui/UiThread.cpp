@@ -6,7 +6,9 @@
 // request after a drain writes to it. The UI thread reads the eventfd, takes the
 // whole queue under the lock, runs each block from the event loop (so never inside
 // another UI operation), then sets the request's flag and notifies under the lock.
-// All hand-offs go through std primitives, which ThreadSanitizer sees; Qt only
+// A posted step lives on the heap instead, owns its block, and is freed by the UI
+// thread once it has run; it shares the queue, so steps keep the order in which
+// they were handed over. All hand-offs go through std primitives, which ThreadSanitizer sees; Qt only
 // wakes the UI thread.
 #include "platform/ui/UiThread.h"
 
@@ -16,6 +18,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -36,7 +39,13 @@ struct Request {
     bool Done = false; // Guarded by QueueLock.
     std::exception_ptr Failure;
     std::condition_variable Finished;
+    // A posted step owns its block and nobody waits for it: the UI thread frees it.
+    std::function<void()> PostedBlock;
 };
+
+// How long the UI thread keeps running queued steps before the event loop gets
+// its turn.
+constexpr auto DrainTurn = std::chrono::milliseconds(4);
 
 std::mutex QueueLock;
 Request* QueueHead = nullptr; // Guarded by QueueLock.
@@ -61,23 +70,29 @@ void RunRequest(Request* request)
     }
 }
 
-void DrainRequests()
+// Takes the whole queue, or, when it is empty, marks that the next request must
+// wake the UI thread again.
+Request* TakeQueue()
 {
-    // Read the wake-up before taking the queue: a request queued after the take
-    // then writes again, so no wake-up is lost.
-    std::uint64_t wakes = 0;
-    while (read(WakeDescriptor, &wakes, sizeof wakes) < 0 && errno == EINTR) { }
-    Request* request = nullptr;
-    {
-        std::lock_guard lock(QueueLock);
-        request = QueueHead;
-        QueueHead = QueueTail = nullptr;
+    std::lock_guard lock(QueueLock);
+    Request* request = QueueHead;
+    QueueHead = QueueTail = nullptr;
+    if (!request)
         WakePending = false;
-    }
+    return request;
+}
+
+void RunQueue(Request* request)
+{
     while (request) {
         // Read before Done: once Done is set, the caller may return and free it.
         Request* next = request->Next;
         RunRequest(request);
+        if (request->PostedBlock) {
+            delete request;
+            request = next;
+            continue;
+        }
         std::lock_guard lock(QueueLock);
         request->Done = true;
         // Notified under the lock, so the caller cannot free the condition
@@ -87,15 +102,37 @@ void DrainRequests()
     }
 }
 
+void WakeUiThread();
+
+void DrainRequests()
+{
+    std::uint64_t wakes = 0;
+    while (read(WakeDescriptor, &wakes, sizeof wakes) < 0 && errno == EINTR) { }
+    // Under load the queue fills again while it runs: it is taken again and again,
+    // and callers need not write the eventfd meanwhile, until it is found empty.
+    // After a while the event loop gets its turn (timers, painting, the user's
+    // input), and a wake-up written here brings the rest back at once.
+    const auto deadline = std::chrono::steady_clock::now() + DrainTurn;
+    while (Request* request = TakeQueue()) {
+        RunQueue(request);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            WakeUiThread();
+            return;
+        }
+    }
+}
+
 void WakeUiThread()
 {
     const std::uint64_t one = 1;
     while (write(WakeDescriptor, &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
-void HandToUiThread(Request& request)
+// Appends the request; wakes the UI thread unless a wake-up is already on its way
+// or the UI thread is still draining the queue.
+// Returns with the lock held.
+void Enqueue(std::unique_lock<std::mutex>& lock, Request& request)
 {
-    std::unique_lock lock(QueueLock);
     if (QueueTail)
         QueueTail->Next = &request;
     else
@@ -108,6 +145,12 @@ void HandToUiThread(Request& request)
         WakeUiThread();
         lock.lock();
     }
+}
+
+void HandToUiThread(Request& request)
+{
+    std::unique_lock lock(QueueLock);
+    Enqueue(lock, request);
     request.Finished.wait(lock, [&request] { return request.Done; });
 }
 
@@ -155,6 +198,25 @@ void RunAsOneStep(const std::function<void()>& block)
 {
     detail::RunOnUi([](void* callable) { (*static_cast<const std::function<void()>*>(callable))(); },
         const_cast<std::function<void()>*>(&block));
+}
+
+void PostStep(std::function<void()> block)
+{
+    if (!Started.load(std::memory_order_acquire)) {
+        std::lock_guard lock(BeforeUiLock);
+        block();
+        return;
+    }
+    if (IsUiThread()) {
+        block();
+        return;
+    }
+    auto* request = new Request {};
+    request->PostedBlock = std::move(block);
+    request->Invoke = [](void* self) { static_cast<Request*>(self)->PostedBlock(); };
+    request->Context = request;
+    std::unique_lock lock(QueueLock);
+    Enqueue(lock, *request);
 }
 
 bool IsUiThread()

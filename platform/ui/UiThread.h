@@ -12,6 +12,12 @@ namespace platform::ui {
 // Before the UI exists the block runs on the calling thread.
 void RunAsOneStep(const std::function<void()>& block);
 
+// Queues block to run on the UI thread as one step, after every step queued before
+// it, and returns at once; block must own what it uses. For work whose caller needs
+// no answer, such as a log line: the caller neither waits nor has to be woken again.
+// On the UI thread, and before the UI exists, it runs at once.
+void PostStep(std::function<void()> block);
+
 bool IsUiThread();
 
 }

@@ -10,14 +10,14 @@ namespace platform::ui::detail {
 template <typename Widget = QWidget> Widget* ChangeableControl(Dialog* dialog, int id)
 {
     DialogWindow* window = OpenWindow(dialog);
-    return window ? qobject_cast<Widget*>(window->Control(id)) : nullptr;
+    return window ? dynamic_cast<Widget*>(window->Control(id)) : nullptr;
 }
 
 // A control of a dialog that still exists, ended or not; reading changes nothing.
 template <typename Widget = QWidget> Widget* ReadableControl(Dialog* dialog, int id)
 {
     DialogWindow* window = LiveWindow(dialog);
-    return window ? qobject_cast<Widget*>(window->Control(id)) : nullptr;
+    return window ? dynamic_cast<Widget*>(window->Control(id)) : nullptr;
 }
 
 }

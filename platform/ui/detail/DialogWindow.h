@@ -5,6 +5,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <vector>
 
@@ -69,6 +70,7 @@ public:
     void reject() override { }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -76,12 +78,15 @@ protected:
 
 private:
     bool HandleDialogKey(QKeyEvent* event);
+    bool MayRepaintNow();
 
     Dialog* record_;
     QString caption_;
     std::vector<ControlEntry> controls_;
     QTimer* timer_ = nullptr;
     bool destroying_ = false;
+    QElapsedTimer sinceRepaint_;
+    bool repaintDeferred_ = false;
 };
 
 // Keeps a list's own selection changes from reaching the procedure.

@@ -36,3 +36,40 @@ TEST(StartThread, RunsTheEntryWithItsArgumentOnAnotherThread)
     EXPECT_EQ(handoff.Seen.load(std::memory_order_acquire), 42);
     EXPECT_TRUE(handoff.OtherThread.load());
 }
+
+namespace {
+
+// Work that only ends once every piece of its round has started: it deadlocks
+// unless each piece got a thread of its own.
+struct Round {
+    std::atomic<int> Started { 0 };
+    std::atomic<int> Finished { 0 };
+    int Size = 0;
+};
+
+int WaitForTheWholeRound(void* argument)
+{
+    auto* round = static_cast<Round*>(argument);
+    round->Started.fetch_add(1);
+    for (int wait = 0; wait < 2000 && round->Started.load() < round->Size; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (round->Started.load() == round->Size)
+        round->Finished.fetch_add(1);
+    return 0;
+}
+
+}
+
+TEST(StartThread, EveryPieceOfWorkRunsAtOnceAlsoWhenThreadsAreReused)
+{
+    // Two rounds: the second meets the idle threads that the first left behind.
+    static Round rounds[2];
+    for (Round& round : rounds) {
+        round.Size = 24;
+        for (int i = 0; i < round.Size; ++i)
+            ASSERT_TRUE(platform::process::StartThread(WaitForTheWholeRound, &round));
+        for (int wait = 0; wait < 2000 && round.Finished.load() < round.Size; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(round.Finished.load(), round.Size);
+    }
+}

@@ -1,0 +1,73 @@
+// Static texts: deferred display and a font size that fits the box.
+#include "platform/ui/detail/StaticText.h"
+
+#include <QFontMetrics>
+#include <QTimer>
+
+namespace platform::ui::detail {
+
+namespace {
+
+constexpr qint64 MinimumRefreshInterval = 40; // Milliseconds.
+constexpr qreal SmallestPointSize = 6.0;
+
+}
+
+StaticText::StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap)
+    : QLabel(parent)
+    , current_(text)
+{
+    // Texts are shown as they are, never read as markup.
+    setTextFormat(Qt::PlainText);
+    setAlignment(alignment);
+    setWordWrap(wordWrap);
+    setText(text);
+}
+
+void StaticText::Show(const QString& text)
+{
+    if (text == current_)
+        return;
+    current_ = text;
+    if (refreshScheduled_)
+        return;
+    refreshScheduled_ = true;
+    const qint64 waited = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : MinimumRefreshInterval;
+    const int delay = waited >= MinimumRefreshInterval ? 0 : static_cast<int>(MinimumRefreshInterval - waited);
+    QTimer::singleShot(delay, this, [this] { Refresh(); });
+}
+
+void StaticText::Refresh()
+{
+    refreshScheduled_ = false;
+    sinceRefresh_.restart();
+    if (text() != current_) {
+        setText(current_);
+        FitToBox();
+    }
+}
+
+void StaticText::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    FitToBox();
+}
+
+void StaticText::FitToBox()
+{
+    // Only a box of one line: a taller one wraps its text as designed.
+    QFont font = parentWidget() ? parentWidget()->font() : this->font();
+    const int lineHeight = QFontMetrics(font).height();
+    if (height() >= 2 * lineHeight || current_.isEmpty()) {
+        setFont(font);
+        return;
+    }
+    qreal size = font.pointSizeF();
+    while (size > SmallestPointSize && QFontMetrics(font).horizontalAdvance(current_) > width()) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    setFont(font);
+}
+
+}

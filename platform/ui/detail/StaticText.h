@@ -1,0 +1,33 @@
+// A static text that takes new texts at once but shows them at most 25 times a
+// second: the counters of a busy server change thousands of times a second, and
+// laying out a label for each change would keep the UI thread busy. A text too wide
+// for its one-line box is drawn in a smaller size rather than cut. UI thread only.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QLabel>
+
+namespace platform::ui::detail {
+
+class StaticText final : public QLabel {
+public:
+    StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap);
+
+    // The text as last set, whether or not the window shows it yet.
+    const QString& Current() const { return current_; }
+    void Show(const QString& text);
+    // Shows the current text now.
+    void Refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitToBox();
+
+    QString current_;
+    bool refreshScheduled_ = false;
+    QElapsedTimer sinceRefresh_;
+};
+
+}
