@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace platform::ui;
 
@@ -20,19 +21,21 @@ namespace {
 
 // One step on the UI thread: the counters raised and shown, and each entry added
 // with its record attached, so the timer step never sees an entry without its
-// record, nor a count shown that its own change has already overtaken.
-void CountAndList(ConnectionRecord* const* records, std::size_t count)
+// record, nor a count shown that its own change has already overtaken. Posted, not
+// waited for: a listener that waited for the UI thread for every burst could accept
+// no faster than the UI thread answers.
+void CountAndList(std::vector<ConnectionRecord*> records)
 {
     Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
-    RunAsOneStep([window, records, count] {
+    PostStep([window, records = std::move(records)] {
         std::uint16_t counter = 0, current = 0;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (ConnectionRecord* record : records) {
             counter = ++SessionStatistics.ConnectionCounter;
             current = ++SessionStatistics.CurrentlyConnected;
-            if (!window || !records[i])
+            if (!window || !record)
                 continue;
-            int index = ListAddString(window, IdClientList, records[i]->ClientAddress);
-            ListSetItemData(window, IdClientList, index, records[i]);
+            int index = ListAddString(window, IdClientList, record->ClientAddress);
+            ListSetItemData(window, IdClientList, index, record);
         }
         if (!window)
             return;
@@ -58,14 +61,12 @@ ConnectionRecord* MakeRecord(const AcceptedConnection& connection)
 
 void AdmitConnections(const AcceptedConnection* connections, std::size_t count)
 {
-    ConnectionRecord* records[AdmissionBatchLimit];
-    if (count > AdmissionBatchLimit)
-        count = AdmissionBatchLimit;
+    std::vector<ConnectionRecord*> records(count);
     for (std::size_t i = 0; i < count; ++i)
         records[i] = MakeRecord(connections[i]);
-    CountAndList(records, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (records[i] && !platform::process::StartThread(ConnectionThread, records[i]))
-            CloseConnection(records[i]);
+    for (ConnectionRecord* record : records) {
+        if (record && !platform::process::StartThread(ConnectionThread, record))
+            CloseConnection(record);
     }
+    CountAndList(std::move(records));
 }

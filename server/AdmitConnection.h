@@ -10,9 +10,9 @@ struct AcceptedConnection {
     char Address[16];
 };
 
-// Counts the connections, creates their records, lists them in the client list in
-// one step on the UI thread, and starts a connection thread for each. Listener
-// thread only. A connection that cannot get a record is closed at once; one whose
+// Creates the connections' records, starts a connection thread for each, and hands
+// the records to the UI thread, which counts them and lists them in one step.
+// Listener thread only. A connection that cannot get a record is closed at once; one whose
 // thread cannot start is closed and its record marked finished, so that the next
 // timer step frees it.
 void AdmitConnections(const AcceptedConnection* connections, std::size_t count);

@@ -1,6 +1,7 @@
 // BuildDirectoryListing: the head, the table head, one row per entry of the folder
-// search (the first entry left out) and the footer, each written to the listing
-// file as soon as it is formatted, so a folder of any size takes fixed memory.
+// search (the first entry left out) and the footer, each formatted whole and passed
+// on to the listing file at once through a buffer of fixed size, so a folder of any
+// size takes fixed memory and a large one takes one write per 64 KiB, not per row.
 #include "server/BuildDirectoryListing.h"
 
 #include "platform/files/Files.h"
@@ -11,6 +12,7 @@
 #include "server/UrlCoding.h"
 
 #include <cstring>
+#include <memory>
 
 namespace files = platform::files;
 namespace registry = platform::registry;
@@ -51,14 +53,30 @@ void FindTypeText(const files::FolderEntry& entry, char (&typeText)[TypeTextCapa
     (void)ReadDefaultText(className, typeText);
 }
 
-void WritePiece(int file, const ListingPiece& piece)
-{
-    // A failed write is not noticed: the page is then shorter, and the reply sends
-    // what the file holds.
-    (void)files::WriteFile(file, piece.Text, piece.Length);
-}
+// Pieces on their way to the listing file.
+struct ListingWriter {
+    int File;
+    char Pending[64 * 1024];
+    std::size_t Length = 0;
 
-void WriteRows(int file, const char* folderPath, const char* url)
+    void Flush()
+    {
+        // A failed write is not noticed: the page is then shorter, and the reply
+        // sends what the file holds.
+        (void)files::WriteFile(File, Pending, Length);
+        Length = 0;
+    }
+
+    void Write(const ListingPiece& piece)
+    {
+        if (Length + piece.Length > sizeof Pending)
+            Flush();
+        std::memcpy(Pending + Length, piece.Text, piece.Length);
+        Length += piece.Length;
+    }
+};
+
+void WriteRows(ListingWriter& writer, const char* folderPath, const char* url)
 {
     files::FolderEntry entry;
     files::FolderSearch* search = files::FindFirstEntry(folderPath, &entry);
@@ -73,7 +91,7 @@ void WriteRows(int file, const char* folderPath, const char* url)
         white = !white;
         FindTypeText(entry, typeText);
         FormatListingRow(piece, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
-        WritePiece(file, piece);
+        writer.Write(piece);
     }
     files::FindClose(search);
 }
@@ -96,14 +114,18 @@ int BuildDirectoryListing(const char* localRoot, char* requestUrl)
     int file = files::CreateListingFile();
     if (file == files::NoFile)
         return files::NoFile;
+    // On the heap: a connection thread's stack stays small.
+    std::unique_ptr<ListingWriter> writer(new ListingWriter);
+    writer->File = file;
     ListingPiece piece;
     FormatListingHead(piece, url);
-    WritePiece(file, piece);
+    writer->Write(piece);
     FormatListingTableHead(piece, url);
-    WritePiece(file, piece);
-    WriteRows(file, folderPath, url);
+    writer->Write(piece);
+    WriteRows(*writer, folderPath, url);
     FormatListingFooter(piece);
-    WritePiece(file, piece);
+    writer->Write(piece);
+    writer->Flush();
     if (!files::SetPosition(file, 0)) {
         files::CloseFile(file);
         return files::NoFile;

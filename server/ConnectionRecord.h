@@ -1,14 +1,17 @@
 // One accepted connection, shared by the listener, its connection thread and the
 // UI thread, and CloseConnection, which ends it.
 //
-// DESIGN: the listener fills Socket and ClientAddress before the record is listed
-// and never touches it after starting its thread. From then on the connection
-// thread is the only writer; the UI thread reads the other fields for the status
-// panel without waiting for the connection's I/O (atomics, and a short lock around
-// RequestLine). CloseConnection closes the socket and then stores FinishedSocket
-// in Socket with release order: it is the thread's last access, published after
-// every earlier write. The UI thread tests Socket with acquire order and only then
-// frees the record; records are freed on the UI thread only.
+// DESIGN: the listener fills Socket and ClientAddress before it starts the record's
+// connection thread and hands the record to the client list, and never touches it
+// again; ClientAddress never changes after that. From then on the connection thread
+// is the only writer; the UI thread reads the other fields for the status panel
+// without waiting for the connection's I/O (atomics, and a short lock around
+// RequestLine). CloseConnection closes the socket and then stores FinishedSocket in
+// Socket with release order: it is the thread's last access, published after every
+// earlier write. The UI thread tests Socket with acquire order, only for records in
+// the client list, and only then frees the record; records are freed on the UI
+// thread only, so a connection that ends before its entry is added is freed at the
+// first timer step after it.
 #pragma once
 
 #include "platform/process/Locked.h"

@@ -7,7 +7,9 @@
 // call into Qt runs under QtMutex, which both serialises Qt and makes the hand-over
 // visible to ThreadSanitizer, which cannot see Qt's own locks. The cache lookup is
 // repeated under QtMutex so that two threads asking for a new name ask Qt only once.
-// Lock order: QtMutex, then CacheMutex; never the other way.
+// Lock order: QtMutex, then CacheMutex; never the other way. In front of it each
+// thread keeps its own copy of the answers it used, so that listing a large folder
+// takes no lock and shares no counter with other threads per entry.
 #include "platform/registry/detail/AsciiCase.h"
 #include "platform/registry/detail/OpenKey.h"
 
@@ -111,14 +113,16 @@ bool CanNameKey(std::string_view path)
     return path.find('/') != std::string_view::npos;
 }
 
-}
+// Answers this thread has used, as copies of its own.
+struct ThreadAnswers {
+    std::unordered_map<std::string, SharedValues> Answers;
+};
 
-SharedValues FindFileTypeKey(const char* path)
+constexpr std::size_t MaxNamesPerThread = 256;
+
+SharedValues AskShared(const std::string& name)
 {
-    if (!path || path[0] == '\0' || !CanNameKey(path))
-        return nullptr;
     FileTypeCache& cache = Cache();
-    const std::string name(path);
     if (std::optional<SharedValues> known = Remembered(cache, name))
         return *known;
     std::lock_guard<std::mutex> qtGuard(cache.QtMutex);
@@ -128,6 +132,24 @@ SharedValues FindFileTypeKey(const char* path)
     SharedValues values = AskQt(name);
     Remember(cache, name, values);
     return values;
+}
+
+}
+
+SharedValues FindFileTypeKey(const char* path)
+{
+    if (!path || path[0] == '\0' || !CanNameKey(path))
+        return nullptr;
+    thread_local ThreadAnswers own;
+    const std::string name(path);
+    if (auto found = own.Answers.find(name); found != own.Answers.end())
+        return found->second;
+    SharedValues shared = AskShared(name);
+    SharedValues copy = shared ? std::make_shared<const std::vector<RegValue>>(*shared) : nullptr;
+    if (own.Answers.size() >= MaxNamesPerThread)
+        own.Answers.clear();
+    own.Answers.emplace(name, copy);
+    return copy;
 }
 
 }
