@@ -1,0 +1,35 @@
+// Built into every test program: the sanitizers' defaults, so that a test run by
+// hand behaves as under CTest. Reports inside Qt's and fontconfig's own libraries
+// are suppressed; any report in our code fails the test. In a build without a
+// sanitizer nothing calls these.
+//
+// ThreadSanitizer: Qt's libraries are not instrumented; Qt's image conversion and
+// painting hand work to Qt's own thread pool through Qt's own mutexes, which
+// ThreadSanitizer cannot see, so every such hand-off looks like a race between
+// Qt's allocations. The MIME database looks at file times, so connection threads and
+// the UI thread both reach the C library's tzset(), which guards its state with a
+// lock of its own that ThreadSanitizer cannot see either. LeakSanitizer: fontconfig keeps part of the configuration it
+// parses when Qt first loads its font database, and never frees it.
+
+extern "C" const char* __tsan_default_options()
+{
+    return "halt_on_error=1:second_deadlock_stack=1";
+}
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "race:tzset_internal\n";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
