@@ -17,12 +17,16 @@ for target in intake:IntakeFuzzer resolution:ResolutionFuzzer regfile:RegFileFuz
   mkdir -p "$work" "$build/crashes"
   cp -n "$top/tests/fuzz/corpus/$corpus/"* "$work/" 2>/dev/null || true
   echo "== $fuzzer for ${seconds}s"
-  if ! (cd "$build/crashes" && "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=4096 \
-        -print_final_stats=1 "$work" 2>&1 | grep -E '^(#[0-9]+ +DONE|Done|stat::number_of_executed_units|==|SUMMARY|INFO: seed corpus)' ); then
-    :
-  fi
-  if ls "$build/crashes"/crash-* "$build/crashes"/leak-* "$build/crashes"/timeout-* >/dev/null 2>&1; then
-    echo "$fuzzer found a failing input:"; ls "$build/crashes"
+  log="$build/$fuzzer.log"
+  set +e
+  "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$fuzzer-" "$work" >"$log" 2>&1
+  code=$?
+  set -e
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|^Done [0-9]+ runs' "$log" || true
+  if [[ $code -ne 0 ]]; then
+    echo "$fuzzer failed (exit $code); the input is in $build/crashes:"
+    tail -n 60 "$log"
     status=1
   fi
   echo "corpus size: $(ls "$work" | wc -l) inputs"

@@ -16,6 +16,7 @@ constexpr qreal SmallestPointSize = 6.0;
 StaticText::StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap)
     : QLabel(parent)
     , current_(text)
+    , wraps_(wordWrap)
 {
     // Texts are shown as they are, never read as markup.
     setTextFormat(Qt::PlainText);
@@ -55,13 +56,16 @@ void StaticText::resizeEvent(QResizeEvent* event)
 
 void StaticText::FitToBox()
 {
-    // Only a box of one line: a taller one wraps its text as designed.
+    // Only a box of one line: a taller one wraps its text as designed. In a box of
+    // one line a wrapped text would lose its second line, so it stays on one.
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     const int lineHeight = QFontMetrics(font).height();
     if (height() >= 2 * lineHeight || current_.isEmpty()) {
+        setWordWrap(wraps_);
         setFont(font);
         return;
     }
+    setWordWrap(false);
     qreal size = font.pointSizeF();
     while (size > SmallestPointSize && QFontMetrics(font).horizontalAdvance(current_) > width()) {
         size -= 0.5;

@@ -8,6 +8,7 @@
 #include "resources/ResourceIds.h"
 #include "server/ServerString.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
 
@@ -67,7 +68,7 @@ TEST_F(MainWindow, EveryControlAtItsPlaceWithItsText)
             EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
         }
     }
-    testing_ui::SaveScreenshot(window, std::string(HTTPD_BUILD_DIR) + "/main-window.png");
+    testing_ui::SaveScreenshot(window, httpd::test::ScreenshotPath("main-window"));
 }
 
 TEST_F(MainWindow, FirstLineIsTheServerString)

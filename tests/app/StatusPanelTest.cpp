@@ -9,6 +9,7 @@
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
 #include "server/StatusLineTable.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
 
@@ -110,7 +111,7 @@ TEST_F(StatusPanel, SelectedClientMidTransfer)
     EXPECT_TRUE(Text(IdConnectedTime) == "0:00:05" || Text(IdConnectedTime) == "0:00:06") << Text(IdConnectedTime);
     EXPECT_EQ(Text(IdDataSent), "1.50 KB / 9.76 KB");
     EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 15);
-    testing_ui::SaveScreenshot(Window(), std::string(HTTPD_BUILD_DIR) + "/main-window-transfer.png");
+    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-transfer"));
 }
 
 TEST_F(StatusPanel, DetailsBeforeTheReplyIsChosen)

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(PercentDecode(href.c_str(), decoded, sizeof decoded));
     Check(url + name == decoded);
 
-    std::size_t linkStart = row.find("\">") + 2;
+    std::size_t linkStart = row.find("\">", row.find("<a href=\"")) + 2;
     Check(Unescape(row.substr(linkStart, row.find("</a>", linkStart) - linkStart)) == FirstCharacters(name, 40));
     Check(Unescape(Between(row, "<td></td><td><tt>", "</tt></td></tr>")) == FirstCharacters(type, 40));
 

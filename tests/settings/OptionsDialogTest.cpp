@@ -6,6 +6,7 @@
 #include "resources/ResourceIds.h"
 #include "settings/OptionsDialogProc.h"
 #include "settings/ServerSettings.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
 
@@ -109,7 +110,7 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
     for (const auto& [id, limit] : limits)
         EXPECT_EQ(testing_ui::ControlLimit(dialog, id), limit) << id;
     EXPECT_TRUE(testing_ui::HasFocus(dialog, IdLocalRoot));
-    testing_ui::SaveScreenshot(dialog, std::string(HTTPD_BUILD_DIR) + "/options-dialog.png");
+    testing_ui::SaveScreenshot(dialog, httpd::test::ScreenshotPath("options-dialog"));
     testing_ui::DestroyDialogForTest(dialog);
 }
 

@@ -9,7 +9,8 @@
 // Qt's allocations. The MIME database looks at file times, so connection threads and
 // the UI thread both reach the C library's tzset(), which guards its state with a
 // lock of its own that ThreadSanitizer cannot see either. LeakSanitizer: fontconfig keeps part of the configuration it
-// parses when Qt first loads its font database, and never frees it.
+// parses when Qt first loads its font database, and never frees it; on an X server
+// libdbus keeps a buffer of the session bus connection that Qt opens.
 
 extern "C" const char* __tsan_default_options()
 {
@@ -26,7 +27,8 @@ extern "C" const char* __tsan_default_suppressions()
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 extern "C" const char* __ubsan_default_options()

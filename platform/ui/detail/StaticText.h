@@ -26,6 +26,7 @@ private:
     void FitToBox();
 
     QString current_;
+    bool wraps_;
     bool refreshScheduled_ = false;
     QElapsedTimer sinceRefresh_;
 };
