@@ -76,7 +76,10 @@ void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget&
     const char* statusLine = record->StatusLine.load(std::memory_order_relaxed);
     SendHead(socket, statusLine, start, size, target.MimeType);
     char line[512];
-    if (SendBody(record, file, socket))
+    // A file cut shorter while it was sent ends its body early too: the client got
+    // less than the head announced, which is no success to report.
+    if (SendBody(record, file, socket)
+        && record->BytesSent.load(std::memory_order_relaxed) >= record->BytesToSend.load(std::memory_order_relaxed))
         std::snprintf(line, sizeof line, "[%s -> %s]  %s", request.RequestUrl, record->ClientAddress, statusLine);
     else
         std::snprintf(line, sizeof line, "[%s -> %s]  Transfer interrupted.", request.RequestUrl, record->ClientAddress);
