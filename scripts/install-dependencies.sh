@@ -4,11 +4,16 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev shared-mime-info fonts-dejavu-core)
-test_packages=(python3 xvfb xauth curl wget chromium nodejs npm clang-14 libclang-rt-14-dev)
+test_packages=(python3 xvfb xauth curl wget chromium clang-14 libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "--with-tests" ]]; then
   wanted+=("${test_packages[@]}")
+  # Node.js may come from elsewhere than Debian, with its own npm; Debian's npm
+  # package would then conflict with it.
+  if ! command -v npm >/dev/null 2>&1; then
+    wanted+=(nodejs npm)
+  fi
 fi
 
 missing=()
