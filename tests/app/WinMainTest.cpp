@@ -15,7 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -150,4 +153,67 @@ TEST(WinMain, StaleRendezvousDoesNotStopAStart)
     kill(first, SIGTERM);
     int status = 0;
     waitpid(first, &status, 0);
+}
+
+namespace {
+
+int UnprivilegedPortStart()
+{
+    int start = 1024;
+    if (FILE* file = std::fopen("/proc/sys/net/ipv4/ip_unprivileged_port_start", "r")) {
+        if (std::fscanf(file, "%d", &start) != 1)
+            start = 1024;
+        std::fclose(file);
+    }
+    return start;
+}
+
+}
+
+TEST(WinMain, PortNeedingAdministratorRightsIsExplained)
+{
+    if (UnprivilegedPortStart() <= 80)
+        GTEST_SKIP() << "this system lets every user bind port 80";
+    // The program runs as a user without the right to bind port 80: as root the
+    // test hands it user 65534.
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    TempFolder config("privileged-config"), runtime("privileged-runtime"), output("privileged-output");
+    config.WriteFile("lintrawen-httpd/user.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n\"ServerPort\"=hex:50,00\n");
+    for (const std::string& path : { config.Path(), config / "lintrawen-httpd", runtime.Path(), output.Path() })
+        ASSERT_EQ(chown(path.c_str(), user, user), 0);
+    chmod(runtime.Path().c_str(), 0700);
+    const std::string log = output / "stdout.txt";
+    const std::string configSetting = "XDG_CONFIG_HOME=" + config.Path();
+    const std::string runtimeSetting = "XDG_RUNTIME_DIR=" + runtime.Path();
+    char* environment[] = { const_cast<char*>(configSetting.c_str()), const_cast<char*>(runtimeSetting.c_str()),
+        const_cast<char*>("QT_QPA_PLATFORM=offscreen"), const_cast<char*>("HOME=/tmp"), nullptr };
+    char* arguments[] = { const_cast<char*>(HTTPD_BINARY), nullptr };
+    pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // Only calls that are safe between fork and exec.
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0 || chdir("/tmp") != 0)
+            _exit(127);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
+            _exit(127);
+        execve(HTTPD_BINARY, arguments, environment);
+        _exit(127);
+    }
+    std::string text;
+    bool explained = testing_ui::PumpUntil(
+        [&] {
+            text = httpd::test::ReadWholeFile(log);
+            return text.find("Another server") != std::string::npos || text.find("rights") != std::string::npos;
+        },
+        std::chrono::seconds(20));
+    kill(program, SIGTERM);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_TRUE(explained) << text;
+    EXPECT_NE(text.find("ERROR: bind() returned SOCKET_ERROR.\nThis port needs administrator rights; choose one from 1024 up.\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Server bound to"), std::string::npos);
 }
