@@ -6,8 +6,7 @@
 // ThreadSanitizer: Qt's libraries are not instrumented; Qt's image conversion and
 // painting hand work to Qt's own thread pool through Qt's own mutexes, which
 // ThreadSanitizer cannot see, so every such hand-off looks like a race between
-// Qt's allocations; on an X server, Qt's xcb plugin reads events on a thread of its
-// own and hands them over the same way. The MIME database looks at file times, so connection threads and
+// Qt's allocations. The MIME database looks at file times, so connection threads and
 // the UI thread both reach the C library's tzset(), which guards its state with a
 // lock of its own that ThreadSanitizer cannot see either. LeakSanitizer: fontconfig keeps part of the configuration it
 // parses when Qt first loads its font database, and never frees it; on an X server
@@ -23,8 +22,6 @@ extern "C" const char* __tsan_default_suppressions()
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Widgets.so.6\n"
-           "called_from_lib:libQt6XcbQpa.so.6\n"
-           "called_from_lib:libxcb.so.1\n"
            "race:tzset_internal\n";
 }
 
