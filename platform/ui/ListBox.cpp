@@ -3,15 +3,8 @@
 #include "platform/ui/detail/ListBox.h"
 
 #include <QScrollBar>
-#include <QTimer>
 
 namespace platform::ui::detail {
-
-namespace {
-
-constexpr qint64 MinimumRefreshInterval = 40; // Milliseconds.
-
-}
 
 ListSnapshotModel::ListSnapshotModel(QObject* parent, bool selectable)
     : QAbstractListModel(parent)
@@ -132,18 +125,12 @@ void ListBox::SelectAsUser(int index)
 
 void ListBox::ScheduleRefresh()
 {
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    const qint64 waited = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : MinimumRefreshInterval;
-    const int delay = waited >= MinimumRefreshInterval ? 0 : static_cast<int>(MinimumRefreshInterval - waited);
-    QTimer::singleShot(delay, this, [this] { Refresh(); });
+    pace_.Request(this, [this] { Refresh(); });
 }
 
 void ListBox::Refresh()
 {
-    refreshScheduled_ = false;
-    sinceRefresh_.restart();
+    pace_.Refreshed();
     refreshing_ = true;
     const int top = verticalScrollBar()->value();
     std::vector<ListEntry> shown;

@@ -2,13 +2,11 @@
 #include "platform/ui/detail/StaticText.h"
 
 #include <QFontMetrics>
-#include <QTimer>
 
 namespace platform::ui::detail {
 
 namespace {
 
-constexpr qint64 MinimumRefreshInterval = 40; // Milliseconds.
 constexpr qreal SmallestPointSize = 6.0;
 
 }
@@ -30,18 +28,12 @@ void StaticText::Show(const QString& text)
     if (text == current_)
         return;
     current_ = text;
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    const qint64 waited = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : MinimumRefreshInterval;
-    const int delay = waited >= MinimumRefreshInterval ? 0 : static_cast<int>(MinimumRefreshInterval - waited);
-    QTimer::singleShot(delay, this, [this] { Refresh(); });
+    pace_.Request(this, [this] { Refresh(); });
 }
 
 void StaticText::Refresh()
 {
-    refreshScheduled_ = false;
-    sinceRefresh_.restart();
+    pace_.Refreshed();
     if (text() != current_) {
         setText(current_);
         FitToBox();

@@ -1,13 +1,13 @@
 // A list box whose entries the layer keeps itself. Changes are cheap and immediate
-// in the layer's own list; the view is brought up to date at most 25 times a second,
-// since a client list that gains and loses thousands of entries a second would
-// otherwise keep the UI thread busy laying out its view. UI thread only.
+// in the layer's own list; the view is brought up to date at the refresh pace, since
+// a client list that gains and loses thousands of entries a second would otherwise
+// keep the UI thread busy laying out its view. UI thread only.
 #pragma once
 
 #include "platform/ui/detail/GapList.h"
+#include "platform/ui/detail/RefreshPace.h"
 
 #include <QAbstractListModel>
-#include <QElapsedTimer>
 #include <QListView>
 
 #include <cstdint>
@@ -72,9 +72,8 @@ private:
     int current_ = -1;
     bool scrollToCurrent_ = false;
     bool refreshing_ = false;
-    bool refreshScheduled_ = false;
     std::uint64_t nextSerial_ = 1;
-    QElapsedTimer sinceRefresh_;
+    RefreshPace pace_;
 };
 
 }

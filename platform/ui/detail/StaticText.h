@@ -1,10 +1,10 @@
-// A static text that takes new texts at once but shows them at most 25 times a
-// second: the counters of a busy server change thousands of times a second, and
-// laying out a label for each change would keep the UI thread busy. A text too wide
+// A static text that takes new texts at once but shows them at the refresh pace:
+// the counters of a busy server change thousands of times a second. A text too wide
 // for its one-line box is drawn in a smaller size rather than cut. UI thread only.
 #pragma once
 
-#include <QElapsedTimer>
+#include "platform/ui/detail/RefreshPace.h"
+
 #include <QLabel>
 
 namespace platform::ui::detail {
@@ -27,8 +27,7 @@ private:
 
     QString current_;
     bool wraps_;
-    bool refreshScheduled_ = false;
-    QElapsedTimer sinceRefresh_;
+    RefreshPace pace_;
 };
 
 }
