@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-dependencies.sh"
-"$top/scripts/build.sh"
+BUILD_TARGET=lintrawen-httpd "$top/scripts/build.sh"
 
 settings="$top/build/sample-settings"
 store="$settings/lintrawen-httpd/user.reg"
