@@ -3,3 +3,5 @@
 std::atomic<platform::ui::Dialog*> MainWindowHandle { nullptr };
 
 const char MainWindowTitle[] = "Lintrawen HTTPd";
+
+const char DesktopEntryName[] = "example.lintrawen.httpd";

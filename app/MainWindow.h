@@ -15,3 +15,6 @@ extern std::atomic<platform::ui::Dialog*> MainWindowHandle;
 
 // The main window's title, by which a second start finds the first one.
 extern const char MainWindowTitle[];
+
+// The name of the program's desktop entry, by which a desktop finds its icon.
+extern const char DesktopEntryName[];

@@ -24,7 +24,7 @@ int WinMain(int argumentCount, char** arguments)
         ShowNormalAndBringToFront(running);
         return 0;
     }
-    InitializeControls(argumentCount, arguments);
+    InitializeControls(argumentCount, arguments, DesktopEntryName);
     LoadSettings();
     if (!platform::net::StartSocketLibrary()) {
         (void)ShowMessageBox(nullptr, "ERROR: WSAStartup() failed. Lintrawen cannot start.", nullptr, MessageIcon::Error,

@@ -32,7 +32,7 @@ bool ChoosesPlatform(int argumentCount, char** arguments)
 
 }
 
-void InitializeControls(int& argumentCount, char** arguments)
+void InitializeControls(int& argumentCount, char** arguments, const char* desktopEntry)
 {
     if (QCoreApplication::instance())
         return;
@@ -48,6 +48,8 @@ void InitializeControls(int& argumentCount, char** arguments)
     argumentCount = keptCount;
     // Only a dialog procedure ends anything.
     application->setQuitOnLastWindowClosed(false);
+    if (desktopEntry)
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopEntry));
     detail::ChooseDialogFontFamily();
     detail::StartUiThread();
 }
