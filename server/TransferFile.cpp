@@ -12,6 +12,7 @@
 #include "server/SessionStatistics.h"
 #include "server/StatusLineTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace files = platform::files;
@@ -38,18 +39,24 @@ void SendHead(int socket, const char* statusLine, std::uint64_t start, std::uint
     (void)platform::net::SendAll(socket, head, static_cast<std::size_t>(length));
 }
 
-// Sends the file to its end, counting each block; false when the client went away.
-bool SendBody(ConnectionRecord* record, int file, int socket)
+// Sends the announced length of the file, or less when it ends sooner, counting
+// each block; false when the client went away. A file that grew since its size was
+// taken is not sent past that length: bytes beyond Content-Length are no part of the
+// reply.
+bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length)
 {
-    for (;;) {
-        files::BlockOutcome block = files::SendFileBlock(file, socket, BlockSize);
+    for (std::uint64_t sent = 0; sent < length;) {
+        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
+        files::BlockOutcome block = files::SendFileBlock(file, socket, blockSize);
         if (block.SendFailed)
             return false;
         if (block.Bytes == 0)
             return true; // The end of the file, or a failed read, ends the body.
+        sent += block.Bytes;
         record->BytesSent.fetch_add(block.Bytes, std::memory_order_relaxed);
         SessionStatistics.TotalDataSent.fetch_add(block.Bytes, std::memory_order_relaxed);
     }
+    return true;
 }
 
 }
@@ -78,7 +85,7 @@ void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget&
     char line[512];
     // A file cut shorter while it was sent ends its body early too: the client got
     // less than the head announced, which is no success to report.
-    if (SendBody(record, file, socket)
+    if (SendBody(record, file, socket, size - start)
         && record->BytesSent.load(std::memory_order_relaxed) >= record->BytesToSend.load(std::memory_order_relaxed))
         std::snprintf(line, sizeof line, "[%s -> %s]  %s", request.RequestUrl, record->ClientAddress, statusLine);
     else

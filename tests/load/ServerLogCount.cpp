@@ -1,0 +1,22 @@
+#include "tests/load/ServerLogCount.h"
+
+#include "platform/ui/Testing.h"
+#include "tests/support/system/RunningServer.h"
+
+namespace httpd::test {
+
+std::size_t CountLogLines(const RunningServer& server, const std::string& text)
+{
+    std::size_t count = 0;
+    for (const std::string& line : server.LogLines())
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+bool WaitForLogCount(
+    RunningServer& server, const std::string& text, std::size_t count, std::chrono::milliseconds limit)
+{
+    return platform::ui::testing::PumpUntil([&] { return CountLogLines(server, text) >= count; }, limit);
+}
+
+}
