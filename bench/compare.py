@@ -60,13 +60,14 @@ def process_tree(pid):
 
 
 def cpu_seconds(pid):
+    """CPU time of every thread of the process and its children, from schedstat
+    (nanoseconds, where /proc/PID/stat counts 10 ms ticks)."""
     total = 0
-    tick = os.sysconf("SC_CLK_TCK")
     for one in process_tree(pid):
         try:
-            with open(f"/proc/{one}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / tick
+            for task in os.listdir(f"/proc/{one}/task"):
+                with open(f"/proc/{one}/task/{task}/schedstat") as stat:
+                    total += int(stat.read().split()[0]) / 1e9
         except OSError:
             pass
     return total
@@ -147,12 +148,18 @@ http {{ access_log off; sendfile on; include /etc/nginx/mime.types;
     return Server("nginx", ["nginx", "-c", conf, "-p", work], port, work)
 
 
-def single_stream(server, reader):
+def single_stream(server, reader, rounds=5):
+    """The median of a few downloads (loopback rates on a virtual machine vary a lot
+    from one to the next), and the CPU per GiB over all of them."""
     before = cpu_seconds(server.pid)
-    output = subprocess.run([reader, str(server.port), "/1g.bin"], capture_output=True, text=True,
-                            timeout=300).stdout.split()
+    received, rates = 0, []
+    for _ in range(rounds):
+        output = subprocess.run([reader, str(server.port), "/1g.bin"], capture_output=True, text=True,
+                                timeout=300).stdout.split()
+        received += int(output[0])
+        rates.append(float(output[1]))
+    rate = statistics.median(rates)
     cpu = cpu_seconds(server.pid) - before
-    received, rate = int(output[0]), float(output[1])
     curl = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{speed_download}",
                            f"http://127.0.0.1:{server.port}/1g.bin"], capture_output=True, text=True, timeout=300)
     return {"bytes": received, "reader_MBps": rate, "curl_MBps": float(curl.stdout) / 1e6,
