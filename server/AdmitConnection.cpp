@@ -64,9 +64,11 @@ void AdmitConnections(const AcceptedConnection* connections, std::size_t count)
     std::vector<ConnectionRecord*> records(count);
     for (std::size_t i = 0; i < count; ++i)
         records[i] = MakeRecord(connections[i]);
+    // Handed to the UI thread before the threads start: the steps that a connection
+    // thread posts (its log line) then come after its entry has been listed.
+    CountAndList(records);
     for (ConnectionRecord* record : records) {
         if (record && !platform::process::StartThread(ConnectionThread, record))
             CloseConnection(record);
     }
-    CountAndList(std::move(records));
 }

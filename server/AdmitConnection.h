@@ -10,8 +10,8 @@ struct AcceptedConnection {
     char Address[16];
 };
 
-// Creates the connections' records, starts a connection thread for each, and hands
-// the records to the UI thread, which counts them and lists them in one step.
+// Creates the connections' records, hands them to the UI thread, which counts them
+// and lists them in one step, and starts a connection thread for each.
 // Listener thread only. A connection that cannot get a record is closed at once; one whose
 // thread cannot start is closed and its record marked finished, so that the next
 // timer step frees it.

@@ -1,17 +1,18 @@
 // One accepted connection, shared by the listener, its connection thread and the
 // UI thread, and CloseConnection, which ends it.
 //
-// DESIGN: the listener fills Socket and ClientAddress before it starts the record's
-// connection thread and hands the record to the client list, and never touches it
-// again; ClientAddress never changes after that. From then on the connection thread
+// DESIGN: the listener fills Socket and ClientAddress, hands the record to the UI
+// thread for the client list (a posted step, queued before anything the connection
+// thread will post), starts its connection thread, and never touches it again;
+// ClientAddress never changes after that. From then on the connection thread
 // is the only writer; the UI thread reads the other fields for the status panel
 // without waiting for the connection's I/O (atomics, and a short lock around
 // RequestLine). CloseConnection closes the socket and then stores FinishedSocket in
 // Socket with release order: it is the thread's last access, published after every
 // earlier write. The UI thread tests Socket with acquire order, only for records in
 // the client list, and only then frees the record; records are freed on the UI
-// thread only, so a connection that ends before its entry is added is freed at the
-// first timer step after it.
+// thread only, so a connection that ends before the UI thread has added its entry
+// is freed at the first timer step after that.
 #pragma once
 
 #include "platform/process/Locked.h"
