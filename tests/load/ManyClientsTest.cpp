@@ -91,7 +91,9 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
     EXPECT_TRUE(ui::testing::PumpUntil(
         [&] { return ui::ListGetCount(server.Window(), IdClientList) == static_cast<int>(clients); },
         std::chrono::seconds(20)));
-    EXPECT_GT(httpd::test::ThreadCount(), clients);
+    // Entries are listed before their threads start, so the threads may come a moment later.
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return httpd::test::ThreadCount() > clients; }, std::chrono::seconds(20)))
+        << httpd::test::ThreadCount() << " threads for " << clients << " clients";
 
     auto replies
         = server.WhilePumping([&] { return crowd->FetchAll(request, body, 4, std::chrono::seconds(90)); },
