@@ -2,8 +2,6 @@
 
 #include "tests/support/LoopbackClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,28 +13,10 @@ namespace {
     // Small enough that a large body fills it at once, so the server soon waits.
     constexpr int HeldReceiveBuffer = 4096;
 
-    int ConnectWithSmallBuffer(std::uint16_t port)
-    {
-        int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (client < 0)
-            return -1;
-        // Before connect, so that the window the client offers is small from the start.
-        setsockopt(client, SOL_SOCKET, SO_RCVBUF, &HeldReceiveBuffer, sizeof HeldReceiveBuffer);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(client);
-            return -1;
-        }
-        return client;
-    }
-
 }
 
 HeldClient::HeldClient(std::uint16_t port, const std::string& request)
-    : socket_(ConnectWithSmallBuffer(port))
+    : socket_(ConnectLoopback(port, HeldReceiveBuffer))
 {
     if (socket_ >= 0 && !SendText(socket_, request))
         Close();

@@ -21,9 +21,13 @@ std::uint16_t FindFreePort()
     return ntohs(address.sin_port);
 }
 
-int ConnectLoopback(std::uint16_t port)
+int ConnectLoopback(std::uint16_t port, int receiveBuffer)
 {
     int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        setsockopt(client, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -10,8 +10,9 @@ namespace httpd::test {
 // A port that was free a moment ago on 127.0.0.1.
 std::uint16_t FindFreePort();
 
-// Connects to 127.0.0.1:port; -1 on failure.
-int ConnectLoopback(std::uint16_t port);
+// Connects to 127.0.0.1:port; -1 on failure. A receiveBuffer above 0 is set before
+// the connection, so that the window the client offers is small from the start.
+int ConnectLoopback(std::uint16_t port, int receiveBuffer = 0);
 
 // Sends all of data; false on failure.
 bool SendText(int socket, const std::string& data);
