@@ -18,11 +18,6 @@ namespace platform::ui::detail {
 
 namespace {
 
-// The shortest time between two repaints of a window. A window whose lists and
-// texts change thousands of times a second under load would otherwise spend its
-// whole UI thread painting; 25 repaints a second look the same to the eye.
-constexpr qint64 MinimumRepaintInterval = 40; // Milliseconds.
-
 Qt::WindowFlags FlagsFor(const DialogTemplate& dialogTemplate, bool owned)
 {
     // An ownerless dialog is the program's main window, with its own taskbar entry.
@@ -146,19 +141,15 @@ bool DialogWindow::HandleDialogKey(QKeyEvent* event)
 
 bool DialogWindow::MayRepaintNow()
 {
-    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= MinimumRepaintInterval) {
-        sinceRepaint_.restart();
+    if (repaintPace_.Due()) {
+        repaintPace_.Refreshed();
         return true;
     }
     // Qt posts no further update request until this one is handled, so one later
     // request repaints everything that changed meanwhile.
-    if (!repaintDeferred_) {
-        repaintDeferred_ = true;
-        QTimer::singleShot(MinimumRepaintInterval - sinceRepaint_.elapsed(), this, [this] {
-            repaintDeferred_ = false;
-            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-        });
-    }
+    repaintPace_.Request(this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
     return false;
 }
 

@@ -4,8 +4,9 @@
 
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/detail/RefreshPace.h"
+
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <vector>
 
@@ -85,8 +86,9 @@ private:
     std::vector<ControlEntry> controls_;
     QTimer* timer_ = nullptr;
     bool destroying_ = false;
-    QElapsedTimer sinceRepaint_;
-    bool repaintDeferred_ = false;
+    // Repaints keep the refresh pace: a window whose lists and texts change
+    // thousands of times a second would otherwise spend its UI thread painting.
+    RefreshPace repaintPace_;
 };
 
 // Keeps a list's own selection changes from reaching the procedure.

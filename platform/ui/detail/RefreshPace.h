@@ -24,6 +24,9 @@ public:
         QTimer::singleShot(waited >= MinimumInterval ? 0 : static_cast<int>(MinimumInterval - waited), owner, refresh);
     }
 
+    // Whether a refresh now keeps the pace.
+    bool Due() const { return !sinceRefresh_.isValid() || sinceRefresh_.elapsed() >= MinimumInterval; }
+
     // Called by every refresh, also one made out of turn.
     void Refreshed()
     {
