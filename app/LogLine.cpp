@@ -2,6 +2,7 @@
 // log never holds more than 50 lines.
 #include "app/LogLine.h"
 
+#include "server/DisplayText.h"
 #include "app/MainWindow.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Controls.h"
@@ -19,8 +20,9 @@ void LogLine(const char* text)
         return;
     // Posted, not waited for: the caller needs no answer, and a busy server would
     // otherwise wait for the UI thread once more for every request it serves. The
-    // step keeps its own copy of the line.
-    PostStep([window, line = std::string(text)] {
+    // step keeps its own copy of the line, made safe for a person to read: a URL or
+    // a folder name may hold any byte, and a terminal acts on control bytes.
+    PostStep([window, line = DisplayText(text)] {
         if (ListGetCount(window, IdServerLog) >= ServerLogLines)
             ListDeleteString(window, IdServerLog, 0);
         int index = ListAddString(window, IdServerLog, line.c_str());

@@ -1,6 +1,7 @@
 // ReapFinishedConnections, ShowSelectedClient and UpdateSessionStatistics.
 #include "app/StatusPanel.h"
 
+#include "server/DisplayText.h"
 #include "app/MainWindow.h"
 #include "app/StatusTexts.h"
 #include "platform/clock/Ticks.h"
@@ -63,7 +64,8 @@ void ShowSelectedClient()
         BlankSelectedClient(window);
         return;
     }
-    SetItemText(window, IdRequestLine, CopyRequestLine(record).data());
+    // The client's own bytes: shown safe, never as control characters.
+    SetItemText(window, IdRequestLine, DisplayText(CopyRequestLine(record).data()).c_str());
     SetItemText(window, IdStatusLine, record->StatusLine.load(std::memory_order_relaxed));
 
     char text[64];
