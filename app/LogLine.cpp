@@ -1,13 +1,14 @@
 // LogLine: one step on the UI thread, so that no two lines' steps interleave and the
-// log never holds more than 50 lines.
+// log never holds more than 50 lines. Each line is also written to standard output,
+// inside the same step, so the mirror keeps the log's order.
 #include "app/LogLine.h"
 
-#include "server/DisplayText.h"
 #include "app/MainWindow.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiThread.h"
 #include "resources/ResourceIds.h"
+#include "server/DisplayText.h"
 
 #include <string>
 
@@ -27,7 +28,6 @@ void LogLine(const char* text)
             ListDeleteString(window, IdServerLog, 0);
         int index = ListAddString(window, IdServerLog, line.c_str());
         ListSetCurrent(window, IdServerLog, index);
-        // Inside the step, so the mirror keeps the log's order.
         platform::process::WriteStandardOutputLine(line.c_str());
     });
 }

@@ -3,6 +3,7 @@
 // all 1,000 finishing between two steps. Also the cost of the events that follow a
 // step (the list's refresh and the repaint). Prints medians and the 99th percentile.
 // Usage: timer_tick_cost
+#include "app/ClientList.h"
 #include "app/StatusPanel.h"
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Application.h"
