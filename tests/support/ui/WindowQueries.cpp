@@ -1,0 +1,173 @@
+// Reading the widgets behind a dialog's controls, on the UI thread.
+#include "tests/support/ui/WindowQueries.h"
+
+#include "platform/ui/detail/ControlLookup.h"
+#include "platform/ui/detail/ControlText.h"
+#include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/StaticText.h"
+#include "platform/ui/detail/UiCall.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace httpd::test::gui {
+
+using platform::ui::ControlKind;
+using platform::ui::Dialog;
+using platform::ui::detail::DialogWindow;
+using platform::ui::detail::LiveWindow;
+using platform::ui::detail::OnUi;
+using platform::ui::detail::ReadableControl;
+
+namespace {
+
+Rect RectOf(const QRect& rect)
+{
+    return Rect { rect.x(), rect.y(), rect.width(), rect.height() };
+}
+
+std::optional<ControlKind> KindOf(const QWidget* control)
+{
+    if (qobject_cast<const QGroupBox*>(control))
+        return ControlKind::GroupBox;
+    if (dynamic_cast<const platform::ui::detail::ListBox*>(control))
+        return ControlKind::ListBox;
+    if (qobject_cast<const QLineEdit*>(control))
+        return ControlKind::Edit;
+    if (dynamic_cast<const platform::ui::detail::StaticText*>(control))
+        return ControlKind::Static;
+    if (qobject_cast<const QProgressBar*>(control))
+        return ControlKind::ProgressBar;
+    if (qobject_cast<const QCheckBox*>(control))
+        return ControlKind::CheckBox;
+    if (qobject_cast<const QPushButton*>(control))
+        return ControlKind::PushButton;
+    return std::nullopt;
+}
+
+}
+
+Rect ControlGeometry(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        return control ? RectOf(control->geometry()) : Rect {};
+    });
+}
+
+Rect WindowGeometry(Dialog* dialog)
+{
+    return OnUi([=] {
+        DialogWindow* window = LiveWindow(dialog);
+        if (!window)
+            return Rect {};
+        const QPoint frame = window->frameGeometry().topLeft();
+        return Rect { frame.x(), frame.y(), window->width(), window->height() };
+    });
+}
+
+Rect ClientOrigin(Dialog* dialog)
+{
+    return OnUi([=] {
+        DialogWindow* window = LiveWindow(dialog);
+        if (!window)
+            return Rect {};
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        return Rect { origin.x(), origin.y(), window->width(), window->height() };
+    });
+}
+
+bool IsVisible(Dialog* dialog)
+{
+    return OnUi([=] {
+        DialogWindow* window = LiveWindow(dialog);
+        return window && window->isVisible();
+    });
+}
+
+bool IsControlEnabled(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        return control && control->isEnabled();
+    });
+}
+
+bool HasFocus(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        // The window's own focus widget: it holds even while the window is not active.
+        QWidget* control = ReadableControl(dialog, id);
+        return control && LiveWindow(dialog)->focusWidget() == control;
+    });
+}
+
+bool HasIcon(Dialog* dialog)
+{
+    return OnUi([=] {
+        // Without one of its own, a window shows the application's icon.
+        DialogWindow* window = LiveWindow(dialog);
+        return window && window->testAttribute(Qt::WA_SetWindowIcon);
+    });
+}
+
+std::string WindowTitle(Dialog* dialog)
+{
+    return OnUi([=] {
+        DialogWindow* window = LiveWindow(dialog);
+        return window ? window->windowTitle().toStdString() : std::string();
+    });
+}
+
+std::optional<ControlKind> ControlKindOf(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        return control ? KindOf(control) : std::nullopt;
+    });
+}
+
+std::string ControlText(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        return control ? platform::ui::detail::TextOf(control).toStdString() : std::string();
+    });
+}
+
+int ControlLimit(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* edit = ReadableControl<QLineEdit>(dialog, id);
+        return edit ? edit->maxLength() : 0;
+    });
+}
+
+int ProgressPosition(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* bar = ReadableControl<QProgressBar>(dialog, id);
+        return bar ? bar->value() : 0;
+    });
+}
+
+int ListCurrentIndex(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
+        return list ? list->Current() : -1;
+    });
+}
+
+std::string ListEntryText(Dialog* dialog, int id, int index)
+{
+    return OnUi([=] {
+        auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
+        return list ? list->Text(index).toStdString() : std::string();
+    });
+}
+
+}
