@@ -4,11 +4,16 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/SingleInstance.h"
-#include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ui/AppearingDialogs.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/MessageBoxAnswers.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +33,7 @@ extern char** environ;
 
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
 

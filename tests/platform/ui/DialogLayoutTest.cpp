@@ -3,6 +3,9 @@
 #include "TestDialog.h"
 
 #include "platform/ui/Controls.h"
+#include "tests/support/ui/TemplateArrangement.h"
+
+#include <gtest/gtest-spi.h>
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +90,13 @@ TEST_F(DialogLayout, ControlsAndWindowTakeThePixelsOfTheirDialogUnitsInTheTempla
         EXPECT_EQ(frame.Height, layout.Height);
         testing_ui::DestroyDialogForTest(fixed);
     }
+}
+
+TEST_F(DialogLayout, ArrangementCheckPassesItsOwnTemplateAndFailsAnother)
+{
+    testing_ui::ExpectTemplateArrangement(dialog, TestTemplate);
+    // The same ids arranged otherwise: there the button sits above the edit.
+    EXPECT_NONFATAL_FAILURE(testing_ui::ExpectTemplateArrangement(dialog, ButtonFirstTemplate), "y of controls");
 }
 
 TEST_F(DialogLayout, OwnedDialogOpensAtTheOwnersClientOrigin)
