@@ -57,7 +57,7 @@ void OnWindowShown(QWidget* window)
         return;
     std::vector<PendingAction>& pending = PendingActions();
     for (auto at = pending.begin(); at != pending.end();) {
-        if (at->Caption == shown->Caption()) {
+        if (at->Caption == shown->windowTitle()) {
             RunSoon(shown->Record(), std::move(at->Action));
             at = pending.erase(at);
         } else {
@@ -70,7 +70,7 @@ Dialog* OpenDialogWithCaption(const QString& caption)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         DialogWindow* open = OpenDialogWindow(window);
-        if (open && open->Caption() == caption)
+        if (open && open->windowTitle() == caption)
             return open->Record();
     }
     return nullptr;
