@@ -1,6 +1,6 @@
 // The user's actions on a dialog: keys, clicks, list selection, the close and
-// minimise boxes, and typing. Each arrives as the platform delivers the user's
-// own, through QtTest's key and mouse events. A dialog that is gone takes none.
+// minimise boxes, and typing. Keys and clicks are QtTest's key and mouse events,
+// which reach the widgets as the user's own do. A dialog that is gone takes none.
 #pragma once
 
 #include "platform/ui/Dialog.h"
