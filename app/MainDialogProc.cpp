@@ -29,6 +29,10 @@ void InitMainDialog(Dialog* dialog)
     MainWindowHandle.store(dialog, std::memory_order_release);
     SetWindowIcon(dialog, MainIcon);
     LogLine(ServerString);
+    // A desktop session allows 1,024 open files by default, which a crowd of clients
+    // reaches; the hard limit is usually far above it.
+    if (!platform::process::RaiseOpenFileLimit())
+        LogLine("The limit of open files could not be raised; fewer clients can be served at once.");
     // The listener's failure to start is not reported: the window stays usable.
     (void)platform::process::StartThread(ListenerThread, nullptr);
     StartTimer(dialog, StatusTimerPeriod);

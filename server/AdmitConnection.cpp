@@ -3,6 +3,7 @@
 
 #include "platform/net/Sockets.h"
 #include "platform/process/Process.h"
+#include "server/AddressShare.h"
 #include "server/ConnectionRecord.h"
 #include "server/ConnectionThread.h"
 #include "server/WindowNotices.h"
@@ -18,9 +19,11 @@ ConnectionRecord* MakeRecord(const AcceptedConnection& connection)
     ConnectionRecord* record = new (std::nothrow) ConnectionRecord();
     if (!record) {
         platform::net::CloseSocket(connection.Socket);
+        ReleaseAddressPlace(connection.AddressNumber);
         return nullptr;
     }
     record->Socket.store(connection.Socket, std::memory_order_relaxed);
+    record->AddressNumber = connection.AddressNumber;
     std::strncpy(record->ClientAddress, connection.Address, sizeof record->ClientAddress - 1);
     return record;
 }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr std::size_t AdmissionBatchLimit = 64;
 
 struct AcceptedConnection {
     int Socket;
     char Address[16];
+    std::uint32_t AddressNumber; // Its place in the address's share is taken.
 };
 
 // Creates the connections' records, hands them to the client list, which counts

@@ -2,12 +2,14 @@
 #include "server/ConnectionRecord.h"
 
 #include "platform/net/Sockets.h"
+#include "server/AddressShare.h"
 
 #include <cstring>
 
 void CloseConnection(ConnectionRecord* record)
 {
     platform::net::CloseSocket(record->Socket.load(std::memory_order_relaxed));
+    ReleaseAddressPlace(record->AddressNumber);
     // Release: every earlier write of this thread to the record is visible before
     // the UI thread can see the mark and free the record.
     record->Socket.store(FinishedSocket, std::memory_order_release);

@@ -34,6 +34,7 @@ using RequestLineText = std::array<char, RequestLineCapacity>;
 struct ConnectionRecord {
     std::atomic<int> Socket;
     char ClientAddress[ClientAddressCapacity];
+    std::uint32_t AddressNumber; // ClientAddress as a number; its place in the address's share.
     platform::process::Locked<RequestLineText> RequestLine; // Empty until a GET line arrives.
     std::atomic<const char*> StatusLine; // An entry of StatusLineTable, or null until chosen.
     std::atomic<std::uint32_t> ConnectTicks; // Tick count when the thread started; 0 before.
@@ -41,8 +42,9 @@ struct ConnectionRecord {
     std::atomic<std::uint64_t> BytesToSend; // Body bytes the reply will send.
 };
 
-// Closes the record's socket, then marks the record finished. The caller's last
-// access to the record: the UI thread may free it from then on.
+// Closes the record's socket, gives back its place in its address's share, then
+// marks the record finished. The caller's last access to the record: the UI thread
+// may free it from then on.
 void CloseConnection(ConnectionRecord* record);
 
 // True once the record's connection has been closed. UI thread, before freeing.

@@ -3,7 +3,9 @@
 
 #include "server/WindowNotices.h"
 #include "platform/net/Sockets.h"
+#include "server/AddressShare.h"
 #include "server/AdmitConnection.h"
+#include "server/RefuseConnection.h"
 #include "settings/ServerSettings.h"
 
 #include <chrono>
@@ -58,6 +60,20 @@ int SetUpListeningSocket(std::uint16_t port)
     return listening;
 }
 
+// Adds the connection to the batch when its address has a place left in its share;
+// otherwise refuses it at once.
+void AddToBatch(const net::AcceptResult& accepted, AcceptedConnection* batch, std::size_t& count)
+{
+    if (!TakeAddressPlace(accepted.AddressNumber)) {
+        RefuseConnection(accepted);
+        return;
+    }
+    batch[count].Socket = accepted.Socket;
+    std::memcpy(batch[count].Address, accepted.Address, sizeof batch[count].Address);
+    batch[count].AddressNumber = accepted.AddressNumber;
+    ++count;
+}
+
 // Takes, without waiting, the connections that are already queued behind the first,
 // so that a burst is listed in one step on the UI thread. False when the socket
 // library has ended.
@@ -69,9 +85,7 @@ bool TakeQueuedConnections(int listening, AcceptedConnection* batch, std::size_t
             return false;
         if (accepted.Status != net::AcceptStatus::Accepted)
             break;
-        batch[count].Socket = accepted.Socket;
-        std::memcpy(batch[count].Address, accepted.Address, sizeof batch[count].Address);
-        ++count;
+        AddToBatch(accepted, batch, count);
     }
     return true;
 }
@@ -86,11 +100,11 @@ void AcceptConnections(int listening)
         net::AcceptResult accepted = net::Accept(listening);
         switch (accepted.Status) {
         case net::AcceptStatus::Accepted: {
-            batch[0].Socket = accepted.Socket;
-            std::memcpy(batch[0].Address, accepted.Address, sizeof batch[0].Address);
-            std::size_t count = 1;
+            std::size_t count = 0;
+            AddToBatch(accepted, batch, count);
             bool goesOn = TakeQueuedConnections(listening, batch, count);
-            AdmitConnections(batch, count);
+            if (count > 0)
+                AdmitConnections(batch, count);
             if (!goesOn)
                 return;
             break;

@@ -6,9 +6,11 @@
 // byte-by-byte reader would wait.
 #include "server/ReadRequestLine.h"
 
+#include "platform/clock/Ticks.h"
 #include "platform/net/Sockets.h"
 #include "settings/ServerSettings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -20,13 +22,23 @@ namespace {
 // looked at in the next go.
 constexpr std::size_t PeekSize = 512;
 
-// Looks at what has arrived, waiting up to the time-out when nothing has. The count
-// of bytes seen, or 0 when the wait ran out, the peer closed or the socket failed.
-long PeekArrived(int socket, char* buffer, unsigned timeoutSeconds)
+// Milliseconds until the deadline; 0 once it has passed. A deadline is never more
+// than 2 x 65,535 s ahead, far less than half the tick count's range.
+std::uint32_t UntilDeadline(std::uint32_t deadlineTicks)
+{
+    const std::uint32_t left = deadlineTicks - platform::clock::GetTickCount();
+    return left > 0x7fffffffu ? 0 : left;
+}
+
+// Looks at what has arrived, waiting up to the time-out, and not past the head's
+// deadline, when nothing has. The count of bytes seen, or 0 when the wait ran out,
+// the peer closed or the socket failed.
+long PeekArrived(int socket, char* buffer, std::uint64_t timeoutMilliseconds, std::uint32_t deadlineTicks)
 {
     long seen = net::PeekWithoutWaiting(socket, buffer, PeekSize);
     if (seen == net::NothingYet) {
-        if (!net::WaitReadable(socket, timeoutSeconds))
+        const std::uint64_t wait = std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(deadlineTicks));
+        if (!net::WaitReadableMilliseconds(socket, wait))
             return 0;
         seen = net::PeekWithoutWaiting(socket, buffer, PeekSize);
     }
@@ -35,30 +47,39 @@ long PeekArrived(int socket, char* buffer, unsigned timeoutSeconds)
 
 }
 
-bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, bool* cut)
+HeadLimits StartHeadLimits()
 {
-    const unsigned timeoutSeconds = ReadSocketTimeout();
+    const std::uint32_t timeoutMilliseconds = std::uint32_t { ReadSocketTimeout() } * 1000;
+    return HeadLimits { platform::clock::GetTickCount() + 2 * timeoutMilliseconds, LongestHead };
+}
+
+LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut)
+{
+    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
     std::size_t position = 0;
     bool textEnded = false; // A CR or NUL has ended the line's text.
     bool textCut = false;
     char arrived[PeekSize];
     for (;;) {
-        const long seen = PeekArrived(socket, arrived, timeoutSeconds);
+        const long seen = PeekArrived(socket, arrived, timeoutMilliseconds, limits.DeadlineTicks);
         if (seen == 0)
-            return false;
+            return LineOutcome::Stalled;
         const void* lineEnd = std::memchr(arrived, '\n', static_cast<std::size_t>(seen));
         const std::size_t take = lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - arrived) + 1
                                          : static_cast<std::size_t>(seen);
+        if (take > limits.BytesLeft)
+            return LineOutcome::HeadTooLong;
+        limits.BytesLeft -= take;
         // Exactly the bytes looked at: they are all there, so this does not wait.
         if (net::Receive(socket, arrived, take) != static_cast<long>(take))
-            return false;
+            return LineOutcome::Stalled;
         for (std::size_t i = 0; i < take; ++i) {
             const char byte = arrived[i];
             if (byte == '\n') {
                 buffer[position] = '\0';
                 if (cut)
                     *cut = textCut;
-                return true;
+                return LineOutcome::Complete;
             }
             const bool endsText = byte == '\r' || byte == '\0';
             if (position + 1 >= capacity) {

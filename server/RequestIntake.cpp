@@ -145,10 +145,14 @@ bool TakeRequest(ConnectionRecord* record, Request& request)
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
     char line[HeadLineCapacity];
+    HeadLimits limits = StartHeadLimits();
     for (;;) {
         bool cut = false;
-        if (!ReadRequestLine(socket, line, sizeof line, &cut)) {
-            SendErrorReply(record, nullptr, Status::TimedOut);
+        const LineOutcome outcome = ReadRequestLine(socket, line, sizeof line, limits, &cut);
+        if (outcome != LineOutcome::Complete) {
+            // A head that never ends in time is a stall; one that is too long, no
+            // request this server reads.
+            SendErrorReply(record, nullptr, outcome == LineOutcome::Stalled ? Status::TimedOut : Status::BadRequest);
             return false;
         }
         if (line[0] == '\0')

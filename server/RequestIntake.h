@@ -6,7 +6,8 @@ struct Request;
 
 // Reads the head line by line until its empty line, keeping the last GET or HEAD
 // line in the record's RequestLine and its URL, range and conditions in request.
-// False when the head stalled, closed, held no GET or HEAD line or one too long:
+// False when the head stalled, closed, did not end within its time or its 64 KiB,
+// held no GET or HEAD line, or one too long:
 // the error reply has then been sent and the connection closed, so the caller must
 // not touch the record again.
 bool TakeRequest(ConnectionRecord* record, Request& request);

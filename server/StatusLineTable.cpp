@@ -11,7 +11,8 @@ const char* const StatusLineTable[] = {
     "HTTP/1.1 416 Range Not Satisfiable",
     "HTTP/1.1 500 Internal Server Error",
     "HTTP/1.1 502 Timed Out",
+    "HTTP/1.1 503 Service Unavailable",
 };
 
-static_assert(sizeof StatusLineTable / sizeof StatusLineTable[0] == static_cast<int>(Status::TimedOut) + 1,
+static_assert(sizeof StatusLineTable / sizeof StatusLineTable[0] == static_cast<int>(Status::ServiceUnavailable) + 1,
     "Every status has its text.");

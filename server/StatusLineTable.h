@@ -13,6 +13,7 @@ enum class Status {
     RangeNotSatisfiable, // 416: the range lies beyond the end of the file.
     InternalServerError, // 500: the target could not be opened, or no listing made.
     TimedOut, // 502: the head was not read to its end.
+    ServiceUnavailable, // 503: the client's address has its share of connections.
 };
 
 extern const char* const StatusLineTable[];

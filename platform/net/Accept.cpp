@@ -48,6 +48,7 @@ AcceptResult Accept(int listeningSocket)
     result.Socket = accepted;
     if (!inet_ntop(AF_INET, &address.sin_addr, result.Address, sizeof result.Address))
         result.Address[0] = '\0';
+    result.AddressNumber = ntohl(address.sin_addr.s_addr);
     return result;
 }
 

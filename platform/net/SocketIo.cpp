@@ -36,8 +36,14 @@ long ReceiveWithFlags(int socket, void* buffer, std::size_t length, int flags)
 
 bool WaitReadable(int socket, unsigned timeoutSeconds)
 {
+    return WaitReadableMilliseconds(socket, static_cast<std::uint64_t>(timeoutSeconds) * 1000);
+}
+
+bool WaitReadableMilliseconds(int socket, std::uint64_t timeoutMilliseconds)
+{
     // poll(), not select(): select() cannot watch descriptors above 1023.
-    const long long deadline = MonotonicMilliseconds() + static_cast<long long>(timeoutSeconds) * 1000;
+    const long long deadline
+        = MonotonicMilliseconds() + static_cast<long long>(std::min<std::uint64_t>(timeoutMilliseconds, INT64_MAX / 2));
     pollfd watched { socket, POLLIN, 0 };
     for (;;) {
         long long remaining = std::clamp(deadline - MonotonicMilliseconds(), 0LL, MaxPollMilliseconds);
@@ -92,6 +98,26 @@ bool SendAll(int socket, const void* data, std::size_t length)
         length -= static_cast<std::size_t>(sent);
     }
     return true;
+}
+
+bool SendWithoutWaiting(int socket, const void* data, std::size_t length)
+{
+    for (;;) {
+        ssize_t sent = send(socket, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        return sent == static_cast<ssize_t>(length);
+    }
+}
+
+void DiscardArrived(int socket)
+{
+    char scratch[4096];
+    // Bounded: a client that keeps sending is left to the reset.
+    for (int round = 0; round < 16; ++round) {
+        if (recv(socket, scratch, sizeof scratch, MSG_DONTWAIT) <= 0)
+            return;
+    }
 }
 
 }

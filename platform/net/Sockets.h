@@ -53,6 +53,7 @@ struct AcceptResult {
     AcceptStatus Status;
     int Socket; // NoSocket unless Accepted.
     char Address[16]; // The client's dotted address, terminated.
+    std::uint32_t AddressNumber; // The same address as a number, in host order.
 };
 
 // Waits for a client on a listening socket.
@@ -61,6 +62,7 @@ AcceptResult Accept(int listeningSocket);
 // Waits until the socket is readable, for at most the time-out (0: a poll that does
 // not wait). False on time-out or failure.
 [[nodiscard]] bool WaitReadable(int socket, unsigned timeoutSeconds);
+[[nodiscard]] bool WaitReadableMilliseconds(int socket, std::uint64_t timeoutMilliseconds);
 
 // Reads up to length bytes; returns the count, 0 when the peer has closed, -1 on
 // failure.
@@ -77,6 +79,15 @@ long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
 
 // Sends all bytes; false when the connection failed.
 [[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length);
+
+// Sends what the socket takes at once, never waiting; false unless all of it went.
+// For a short reply on a new connection, whose send buffer is empty.
+bool SendWithoutWaiting(int socket, const void* data, std::size_t length);
+
+// Reads and drops what has arrived, without waiting, so that closing the socket
+// ends the connection with a FIN after the reply rather than a reset that may
+// destroy the reply before the client has read it.
+void DiscardArrived(int socket);
 
 void CloseSocket(int socket);
 

@@ -9,6 +9,11 @@ using ThreadEntry = int (*)(void* argument);
 // Starts a detached thread running entry(argument); false when it cannot start.
 [[nodiscard]] bool StartThread(ThreadEntry entry, void* argument);
 
+// Raises the limit of open descriptors to the most the system lets this process
+// have (the hard limit), so that a desktop session's default of 1,024 does not cap
+// the connections at once. False when it could not be raised; the limit then stays.
+[[nodiscard]] bool RaiseOpenFileLimit();
+
 // Makes a broken pipe or socket an error result instead of a signal that ends the
 // process. Called once at start.
 void IgnoreBrokenPipes();

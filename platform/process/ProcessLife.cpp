@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform::process {
@@ -31,6 +32,28 @@ void ProtectStandardOutput()
             close(null);
         }
     }
+}
+
+bool RaiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == limit.rlim_max)
+        return true;
+    rlim_t wanted = limit.rlim_max;
+    // An unlimited hard limit still stops at the kernel's own ceiling.
+    if (wanted == RLIM_INFINITY) {
+        unsigned long long ceiling = 0;
+        if (std::FILE* file = std::fopen("/proc/sys/fs/nr_open", "re")) {
+            if (std::fscanf(file, "%llu", &ceiling) != 1)
+                ceiling = 0;
+            std::fclose(file);
+        }
+        wanted = ceiling > limit.rlim_cur ? static_cast<rlim_t>(ceiling) : limit.rlim_cur;
+    }
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 void ExitProcess(int code)

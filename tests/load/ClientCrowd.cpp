@@ -16,6 +16,10 @@ namespace {
 
     using Clock = std::chrono::steady_clock;
 
+    // Clients come from 127.0.0.10 on, this many from each address.
+    constexpr std::uint32_t FirstSourceOffset = 9;
+    constexpr std::size_t ClientsPerSource = 200;
+
     int MillisecondsLeft(Clock::time_point deadline)
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -149,6 +153,13 @@ std::size_t ClientCrowd::ConnectAll(std::uint16_t port, std::chrono::millisecond
     std::vector<pollfd> pending;
     std::vector<std::size_t> pendingIndex;
     for (std::size_t i = 0; i < sockets_.size(); ++i) {
+        // Spread over several loopback addresses: the server lets one address have
+        // only so many connections at once.
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + FirstSourceOffset + static_cast<std::uint32_t>(i / ClientsPerSource));
+        if (bind(sockets_[i], reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+            continue;
         if (connect(sockets_[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             connected_[i] = true;
         } else if (errno == EINPROGRESS) {

@@ -29,8 +29,9 @@ public:
 
     std::size_t Size() const { return sockets_.size(); }
 
-    // Connects every socket to 127.0.0.1:port, all under way at once; returns how
-    // many connected within the limit.
+    // Connects every socket to 127.0.0.1:port, all under way at once, 200 from each
+    // of the addresses 127.0.0.10, 127.0.0.11 and so on; returns how many connected
+    // within the limit.
     std::size_t ConnectAll(std::uint16_t port, std::chrono::milliseconds limit);
 
     // Sends the request on every connected socket and reads every reply until the

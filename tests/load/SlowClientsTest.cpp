@@ -1,6 +1,7 @@
 // Clients that send their heads one byte per second: each byte comes within the
-// socket time-out, so they keep their threads for longer than the time-out, others
-// are served meanwhile, and each gets its reply once its head is complete.
+// socket time-out and the whole head within twice the time-out, so they keep their
+// threads for longer than the time-out, others are served meanwhile, and each gets
+// its reply once its head is complete.
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
@@ -27,8 +28,9 @@ namespace gui = httpd::test::gui;
 namespace {
 
 constexpr std::size_t SlowClients = 200;
-constexpr std::uint16_t SocketTimeoutSeconds = 3;
-// Ten bytes at one per second: nine seconds of dripping, three time-outs' worth.
+constexpr std::uint16_t SocketTimeoutSeconds = 6;
+// Ten bytes at one per second: nine seconds of dripping, one and a half time-outs'
+// worth, within the head's deadline of two.
 const std::string SlowHead = "GET /s\r\n\r\n";
 constexpr auto Drip = std::chrono::seconds(1);
 
@@ -103,8 +105,8 @@ TEST(SlowClients, HeadsAByteASecondKeepTheirThreadsAndAreServed)
     RunningServer server(settings);
 
     Dripper dripper(server.Port());
-    // Past twice the time-out: a time-out on the whole head would have cut them off.
-    ASSERT_TRUE(gui::PumpUntil([&] { return dripper.BytesSent() >= 7; }, std::chrono::seconds(15)));
+    // Past the time-out: a time-out on anything but each wait would have cut them off.
+    ASSERT_TRUE(gui::PumpUntil([&] { return dripper.BytesSent() >= 8; }, std::chrono::seconds(15)));
     EXPECT_EQ(RunningListedClients(server), SlowClients);
     // Each waits in a thread of its own.
     EXPECT_GT(httpd::test::ThreadCount(), SlowClients);

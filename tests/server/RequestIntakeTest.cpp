@@ -210,7 +210,8 @@ TEST(ReadRequestLine, LeavesWhatFollowsTheLineInTheSocket)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     httpd::test::SendText(pair[0], "abc\r\nrest");
     char line[8];
-    ASSERT_TRUE(ReadRequestLine(pair[1], line, sizeof line));
+    HeadLimits limits = StartHeadLimits();
+    ASSERT_EQ(ReadRequestLine(pair[1], line, sizeof line, limits), LineOutcome::Complete);
     EXPECT_STREQ(line, "abc");
     char following[5] = {};
     EXPECT_EQ(recv(pair[1], following, 4, MSG_DONTWAIT), 4);
@@ -218,7 +219,7 @@ TEST(ReadRequestLine, LeavesWhatFollowsTheLineInTheSocket)
     // A line longer than the buffer is cut, and the terminator stays inside it.
     httpd::test::SendText(pair[0], "0123456789\n");
     std::memset(line, 'x', sizeof line);
-    ASSERT_TRUE(ReadRequestLine(pair[1], line, sizeof line));
+    ASSERT_EQ(ReadRequestLine(pair[1], line, sizeof line, limits), LineOutcome::Complete);
     EXPECT_STREQ(line, "0123456");
     close(pair[0]);
     close(pair[1]);

@@ -36,7 +36,7 @@ protected:
         net::CloseSocket(released.Socket);
         if (client >= 0)
             close(client);
-        return net::AcceptResult { net::AcceptStatus::Accepted, net::NoSocket, {} };
+        return net::AcceptResult { net::AcceptStatus::Accepted, net::NoSocket, {}, 0 };
     }
 };
 
