@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev shared-mime-info fonts-dejavu-core)
-test_packages=(python3 xvfb xauth curl wget chromium clang-14 libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream)
+test_packages=(python3 xvfb xauth curl wget aria2 ffmpeg chromium clang-14 libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "--with-tests" ]]; then
