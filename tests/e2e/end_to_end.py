@@ -175,7 +175,9 @@ class EndToEnd(ServedSuite):
                 got = self.raw("GET", url, *lines)
                 head = self.raw("HEAD", url, *lines)
                 self.assertEqual(got.status, status)
-                self.assertEqual((head.status, head.fields), (got.status, got.fields))
+                # A Date line may tick between the two requests; every other line must match.
+                undated = [[field for field in reply.fields if field[0].lower() != "date"] for reply in (head, got)]
+                self.assertEqual((head.status, undated[0]), (got.status, undated[1]))
                 check_same_bytes(self, head.body, b"", "the body of a HEAD reply")
                 if status != "HTTP/1.1 304 Not Modified":
                     self.assertEqual(head.header("Content-Length"), str(len(got.body)))

@@ -48,7 +48,7 @@ class Downloads(ServedSuite):
         folder = self.folder("aria2c")
         # A 1 MiB smallest segment lets aria2c really split the file four ways; one
         # try each, so that a segment that goes wrong is not quietly fetched again.
-        result = run("aria2c", "-x4", "-s4", "-k1M", "--max-tries=1", "--file-allocation=none",
+        result = run("aria2c", "-x4", "-s4", "-k1M", "--max-tries=1", "--timeout=30", "--file-allocation=none",
                      "--console-log-level=warn", "--enable-color=false", "--summary-interval=0", "--download-result=full",
                      "--dir", folder, "--out", "segmented.bin", self.base + "/segmented.bin", check=False)
         output = result.stdout + result.stderr

@@ -135,19 +135,23 @@ class Reply:
         return values[0] if values else None
 
 
-def exchange(port, request, seconds=30):
+def exchange(port, request, seconds=30, most=64 << 20):
     """Sends one request (text or bytes, sent as given) and reads the reply until the
-    server closes the connection."""
+    server closes the connection; a reply of more than most bytes fails, so that a
+    wrong answer about a huge file cannot fill the memory."""
     data = request.encode("utf-8") if isinstance(request, str) else request
     deadline = time.time() + seconds
-    chunks = []
+    chunks, received = [], 0
     with socket.create_connection(("127.0.0.1", port), timeout=seconds) as connection:
         connection.sendall(data)
-        while time.time() < deadline:
+        while time.time() < deadline and received <= most:
             chunk = connection.recv(1 << 20)
             if not chunk:
                 return Reply(b"".join(chunks))
             chunks.append(chunk)
+            received += len(chunk)
+    if received > most:
+        raise AssertionError(f"the reply goes on past {most} bytes: {b''.join(chunks)[:500]!r}")
     raise AssertionError("the server did not close the connection in time")
 
 
