@@ -8,9 +8,9 @@ seconds=${FUZZ_SECONDS:-60}
 build="$top/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DHTTPD_FUZZ=ON -DSANITIZE="address;undefined" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target IntakeFuzzer ResolutionFuzzer RegFileFuzzer ListingFuzzer
+cmake --build "$build" -j"$(nproc)" --target IntakeFuzzer HeaderFuzzer ResolutionFuzzer RegFileFuzzer ListingFuzzer
 status=0
-for target in intake:IntakeFuzzer resolution:ResolutionFuzzer regfile:RegFileFuzzer listing:ListingFuzzer; do
+for target in intake:IntakeFuzzer header:HeaderFuzzer resolution:ResolutionFuzzer regfile:RegFileFuzzer listing:ListingFuzzer; do
   corpus=${target%%:*}
   fuzzer=${target##*:}
   work="$build/corpus/$corpus"

@@ -7,9 +7,6 @@
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
 #include "server/ListingPieces.h"
-#include "server/MapUrlToPath.h"
-#include "server/Request.h"
-#include "server/UrlCoding.h"
 
 #include <cstring>
 #include <memory>
@@ -56,6 +53,7 @@ void FindTypeText(const files::FolderEntry& entry, char (&typeText)[TypeTextCapa
 // Pieces on their way to the listing file.
 struct ListingWriter {
     int File;
+    ListingPiece Piece; // The piece being formatted.
     char Pending[64 * 1024];
     std::size_t Length = 0;
 
@@ -67,12 +65,13 @@ struct ListingWriter {
         Length = 0;
     }
 
-    void Write(const ListingPiece& piece)
+    // Passes the formatted piece on.
+    void Write()
     {
-        if (Length + piece.Length > sizeof Pending)
+        if (Length + Piece.Length > sizeof Pending)
             Flush();
-        std::memcpy(Pending + Length, piece.Text, piece.Length);
-        Length += piece.Length;
+        std::memcpy(Pending + Length, Piece.Text, Piece.Length);
+        Length += Piece.Length;
     }
 };
 
@@ -85,46 +84,33 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const char* url)
         return;
     // The search's first entry is left out: in an ordinary folder it is ".".
     bool white = false;
-    ListingPiece piece;
     char typeText[TypeTextCapacity];
     while (files::FindNextEntry(search, &entry)) {
         white = !white;
         FindTypeText(entry, typeText);
-        FormatListingRow(piece, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
-        writer.Write(piece);
+        FormatListingRow(writer.Piece, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
+        writer.Write();
     }
     files::FindClose(search);
 }
 
 }
 
-int BuildDirectoryListing(const char* localRoot, char* requestUrl)
+int BuildDirectoryListing(const char* folderPath, const char* url)
 {
-    std::size_t urlLength = std::strlen(requestUrl);
-    if (urlLength == 0 || requestUrl[urlLength - 1] != '/') {
-        requestUrl[urlLength] = '/';
-        requestUrl[urlLength + 1] = '\0';
-    }
-    char url[RequestUrlCapacity];
-    char folderPath[ResolvedPathCapacity];
-    // The caller has already refused a URL whose decoded form holds a NUL byte.
-    if (!PercentDecode(requestUrl, url, sizeof url) || !MapUrlToPath(localRoot, url, folderPath))
-        return files::NoFile;
-
     int file = files::CreateListingFile();
     if (file == files::NoFile)
         return files::NoFile;
     // On the heap: a connection thread's stack stays small.
     std::unique_ptr<ListingWriter> writer(new ListingWriter);
     writer->File = file;
-    ListingPiece piece;
-    FormatListingHead(piece, url);
-    writer->Write(piece);
-    FormatListingTableHead(piece, url);
-    writer->Write(piece);
+    FormatListingHead(writer->Piece, url);
+    writer->Write();
+    FormatListingTableHead(writer->Piece, url);
+    writer->Write();
     WriteRows(*writer, folderPath, url);
-    FormatListingFooter(piece);
-    writer->Write(piece);
+    FormatListingFooter(writer->Piece);
+    writer->Write();
     writer->Flush();
     if (!files::SetPosition(file, 0)) {
         files::CloseFile(file);

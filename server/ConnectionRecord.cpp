@@ -20,9 +20,16 @@ bool IsConnectionFinished(const ConnectionRecord* record)
 
 void SetRequestLine(ConnectionRecord* record, const char* text)
 {
-    record->RequestLine.WithLocked([text](RequestLineText& line) {
-        std::strncpy(line.data(), text, line.size() - 1);
-        line.back() = '\0';
+    // A longer line is cut for the panel at a character's start, so that none is split.
+    std::size_t length = std::strlen(text);
+    if (length >= RequestLineCapacity) {
+        length = RequestLineCapacity - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    record->RequestLine.WithLocked([text, length](RequestLineText& line) {
+        std::memcpy(line.data(), text, length);
+        line[length] = '\0';
     });
 }
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Holds the longest piece: a row whose link is a 252-byte URL and a 255-byte name,
-// every byte percent-encoded, and two 40-character texts of 4-byte characters with
-// every byte escaped.
-constexpr std::size_t ListingPieceCapacity = 4096;
+// Holds the longest piece: the table head with a URL of 4,095 bytes (the longest
+// path there is), every byte escaped as "&quot;"; a row's link has that URL and a
+// 255-byte name percent-encoded, which is shorter.
+constexpr std::size_t ListingPieceCapacity = 32 * 1024;
 
 struct ListingPiece {
     char Text[ListingPieceCapacity];

@@ -3,7 +3,8 @@
 
 #include <cstddef>
 
-constexpr std::size_t ResolvedPathCapacity = 512;
+// A path of at most PATH_MAX bytes with its terminator, as Linux takes it.
+constexpr std::size_t ResolvedPathCapacity = 4096;
 
 // Fills path with the absolute path that the decoded URL names under localRoot: the
 // root followed directly by the URL, each '\' of the URL taken as a separator, "."

@@ -35,10 +35,12 @@ long PeekArrived(int socket, char* buffer, unsigned timeoutSeconds)
 
 }
 
-bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity)
+bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, bool* cut)
 {
     const unsigned timeoutSeconds = ReadSocketTimeout();
     std::size_t position = 0;
+    bool textEnded = false; // A CR or NUL has ended the line's text.
+    bool textCut = false;
     char arrived[PeekSize];
     for (;;) {
         const long seen = PeekArrived(socket, arrived, timeoutSeconds);
@@ -54,10 +56,18 @@ bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity)
             const char byte = arrived[i];
             if (byte == '\n') {
                 buffer[position] = '\0';
+                if (cut)
+                    *cut = textCut;
                 return true;
             }
-            if (position + 1 >= capacity)
+            const bool endsText = byte == '\r' || byte == '\0';
+            if (position + 1 >= capacity) {
+                // Bytes after the text's end are no loss to it.
+                textCut = textCut || (!textEnded && !endsText);
+                textEnded = textEnded || endsText;
                 continue; // The line is full: drop the rest up to its LF.
+            }
+            textEnded = textEnded || endsText;
             // A CR ends the text but is stored as a terminator, so the characters
             // between it and the LF are kept but are not part of the text.
             buffer[position++] = byte == '\r' ? '\0' : byte;

@@ -8,4 +8,5 @@
 // ends at the first CR or NUL; a line keeps at most capacity - 1 bytes and the rest
 // up to its LF is read and dropped; nothing past the LF is taken from the socket.
 // False when the line was not completed: time-out, or the connection closed or failed.
-bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity);
+// When cut is given, it tells whether the line's text was longer than the buffer.
+bool ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, bool* cut = nullptr);

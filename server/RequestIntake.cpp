@@ -1,76 +1,144 @@
-// TakeRequest, ClassifyHeadLine and ParseRangeStart.
+// TakeRequest and ClassifyHeadLine.
 #include "server/RequestIntake.h"
 
 #include "server/ConnectionRecord.h"
+#include "server/HttpDate.h"
 #include "server/ReadRequestLine.h"
 #include "server/Request.h"
 #include "server/SendErrorReply.h"
 #include "server/StatusLineTable.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
+
+char ToUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Whether text begins with prefix, folding only the letters A to Z, so that a tab
 // or any other byte never matches a space.
 bool StartsWithIgnoringCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix) {
-        char a = *text, b = *prefix;
-        if (a >= 'a' && a <= 'z')
-            a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z')
-            b = static_cast<char>(b - 'a' + 'A');
-        if (a != b)
+        if (ToUpper(*text) != ToUpper(*prefix))
             return false;
     }
     return true;
 }
 
-bool IsWhiteSpace(char c)
+bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || c == '\t';
 }
 
-void TakeGetLine(ConnectionRecord* record, const char* line, Request& request)
+// The value of a header line with this name (in any case): what follows the colon,
+// without the blanks around it ([RFC9110] 5.5). Empty with found false for a line
+// of another name.
+std::string_view HeaderValue(const char* line, const char* name, bool* found)
+{
+    *found = StartsWithIgnoringCase(line, name) && line[std::strlen(name)] == ':';
+    if (!*found)
+        return {};
+    const char* value = line + std::strlen(name) + 1;
+    while (IsBlank(*value))
+        ++value;
+    std::size_t length = std::strlen(value);
+    while (length > 0 && IsBlank(value[length - 1]))
+        --length;
+    return { value, length };
+}
+
+// Copies value into a condition buffer; an empty text when it does not fit, which
+// never matches, so the reply is the whole file as if there were no condition.
+void TakeCondition(std::string_view value, char (&condition)[ConditionCapacity])
+{
+    if (value.size() >= sizeof condition) {
+        condition[0] = '\0';
+        return;
+    }
+    std::memcpy(condition, value.data(), value.size());
+    condition[value.size()] = '\0';
+}
+
+// Several If-None-Match lines make one list ([RFC9110] 5.3).
+void AddToIfNoneMatch(std::string_view value, Request& request)
+{
+    const std::size_t length = std::strlen(request.IfNoneMatch);
+    const bool first = !request.HasIfNoneMatch;
+    request.HasIfNoneMatch = true;
+    if (!first && length == 0)
+        return; // An earlier part was too long: the whole list stays unusable.
+    const std::size_t needed = length + (first ? 0 : 1) + value.size();
+    if (needed >= sizeof request.IfNoneMatch) {
+        request.IfNoneMatch[0] = '\0';
+        return;
+    }
+    char* end = request.IfNoneMatch + length;
+    if (!first)
+        *end++ = ',';
+    std::memcpy(end, value.data(), value.size());
+    end[value.size()] = '\0';
+}
+
+void TakeMethodLine(ConnectionRecord* record, const char* line, RequestMethod method, LineLength length,
+    Request& request)
 {
     SetRequestLine(record, line);
-    const char* url = line + 4;
-    std::size_t length = std::strcspn(url, "? ");
-    if (length >= sizeof request.RequestUrl)
-        length = sizeof request.RequestUrl - 1;
-    std::memcpy(request.RequestUrl, url, length);
-    request.RequestUrl[length] = '\0';
-    request.HasGetLine = true;
+    request.Method = method;
+    // Never the file that the line's first part names: the URL may have been cut.
+    request.LineTooLong = length == LineLength::Cut;
+    const char* url = line + (method == RequestMethod::Get ? 4 : 5);
+    const std::size_t urlLength = std::strcspn(url, "? ");
+    std::memcpy(request.RequestUrl, url, urlLength);
+    request.RequestUrl[urlLength] = '\0';
 }
 
-}
-
-std::int64_t ParseRangeStart(const char* text)
+bool TakeHeader(const char* line, Request& request)
 {
-    while (IsWhiteSpace(*text))
-        ++text;
-    bool negative = *text == '-';
-    if (*text == '+' || *text == '-')
-        ++text;
-    std::uint64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
-        if (value > UINT32_MAX)
-            value = UINT32_MAX; // Clamped; later digits cannot bring it back down.
+    bool found = false;
+    std::string_view value = HeaderValue(line, "Range", &found);
+    if (found) {
+        // The line's own buffer ends right after the value's trailing blanks,
+        // which the parser allows.
+        request.Range = ParseRangeValue(value.data());
+        return true;
     }
-    auto start = static_cast<std::uint32_t>(value);
-    if (negative)
-        start = 0u - start;
-    return start == UINT32_MAX ? NoRange : static_cast<std::int64_t>(start);
+    if (value = HeaderValue(line, "If-Range", &found); found) {
+        request.HasIfRange = true;
+        TakeCondition(value, request.IfRange);
+        return true;
+    }
+    if (value = HeaderValue(line, "If-None-Match", &found); found) {
+        AddToIfNoneMatch(value, request);
+        return true;
+    }
+    if (value = HeaderValue(line, "If-Modified-Since", &found); found) {
+        char date[64];
+        // A date that cannot be read is no condition ([RFC9110] 13.1.3).
+        request.HasIfModifiedSince = false;
+        if (value.size() < sizeof date) {
+            std::memcpy(date, value.data(), value.size());
+            date[value.size()] = '\0';
+            request.HasIfModifiedSince = ParseHttpDate(date, &request.IfModifiedSince);
+        }
+        return true;
+    }
+    return false;
 }
 
-void ClassifyHeadLine(ConnectionRecord* record, const char* line, Request& request)
+}
+
+void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength length, Request& request)
 {
     if (StartsWithIgnoringCase(line, "GET "))
-        TakeGetLine(record, line, request);
-    else if (StartsWithIgnoringCase(line, "Range: bytes="))
-        request.RangeStart = ParseRangeStart(line + 13);
+        TakeMethodLine(record, line, RequestMethod::Get, length, request);
+    else if (StartsWithIgnoringCase(line, "HEAD "))
+        TakeMethodLine(record, line, RequestMethod::Head, length, request);
+    else
+        (void)TakeHeader(line, request);
 }
 
 bool TakeRequest(ConnectionRecord* record, Request& request)
@@ -78,16 +146,21 @@ bool TakeRequest(ConnectionRecord* record, Request& request)
     const int socket = record->Socket.load(std::memory_order_relaxed);
     char line[HeadLineCapacity];
     for (;;) {
-        if (!ReadRequestLine(socket, line, sizeof line)) {
+        bool cut = false;
+        if (!ReadRequestLine(socket, line, sizeof line, &cut)) {
             SendErrorReply(record, nullptr, Status::TimedOut);
             return false;
         }
         if (line[0] == '\0')
             break; // The empty line ends the head.
-        ClassifyHeadLine(record, line, request);
+        ClassifyHeadLine(record, line, cut ? LineLength::Cut : LineLength::Whole, request);
     }
-    if (!request.HasGetLine) {
+    if (request.Method == RequestMethod::None) {
         SendErrorReply(record, nullptr, Status::BadRequest);
+        return false;
+    }
+    if (request.LineTooLong) {
+        SendErrorReply(record, request.RequestUrl, Status::UriTooLong, ReplyBodyFor(request));
         return false;
     }
     return true;

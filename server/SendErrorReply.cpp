@@ -3,27 +3,37 @@
 #include "app/LogLine.h"
 #include "platform/net/Sockets.h"
 #include "server/ConnectionRecord.h"
+#include "server/Request.h"
+#include "server/RequestLogLine.h"
 #include "server/ServerString.h"
 #include "server/StatusLineTable.h"
 
 #include <cstdio>
+#include <cstring>
 
-void SendErrorReply(ConnectionRecord* record, const char* url, Status status)
+ReplyBody ReplyBodyFor(const Request& request)
+{
+    return request.Method == RequestMethod::Head ? ReplyBody::Omitted : ReplyBody::Sent;
+}
+
+void SendErrorReply(ConnectionRecord* record, const char* url, Status status, ReplyBody body, const char* extraHeader)
 {
     const char* text = StatusText(status);
     record->StatusLine.store(text, std::memory_order_relaxed);
 
-    // Holds the longest reply and the longest log line (a URL of 251 characters).
-    char buffer[1024];
-    int length = std::snprintf(buffer, sizeof buffer, "%s\r\nServer: %s\r\n\r\n<html><body><h1>%s</h1></body></html>",
-        text, ServerString, text);
+    char page[128];
+    const int pageLength = std::snprintf(page, sizeof page, "<html><body><h1>%s</h1></body></html>", text);
+    // The length and the close tell the client where the body ends.
+    char reply[512];
+    int length = std::snprintf(reply, sizeof reply,
+        "%s\r\nServer: %s\r\nContent-Length: %d\r\nContent-Type: text/html\r\n%s%sConnection: close\r\n\r\n%s", text,
+        ServerString, pageLength, extraHeader ? extraHeader : "", extraHeader ? "\r\n" : "",
+        body == ReplyBody::Sent ? page : "");
     // A client that went away is no news: the log line and the close follow anyway.
-    (void)platform::net::SendAll(record->Socket.load(std::memory_order_relaxed), buffer, static_cast<std::size_t>(length));
+    (void)platform::net::SendAll(record->Socket.load(std::memory_order_relaxed), reply, static_cast<std::size_t>(length));
 
-    if (url)
-        std::snprintf(buffer, sizeof buffer, "[%s -> %s]  %s", url, record->ClientAddress, text);
-    else
-        std::snprintf(buffer, sizeof buffer, "[%s]  %s", record->ClientAddress, text);
-    LogLine(buffer);
+    char line[RequestLogLineCapacity];
+    FormatRequestLogLine(line, url, record->ClientAddress, text);
+    LogLine(line);
     CloseConnection(record);
 }

@@ -32,48 +32,78 @@ bool AppendDefaultFile(char (&path)[ResolvedPathCapacity], const char* defaultFi
     return true;
 }
 
+// Copies text with a '/' after it unless it ends with one already.
+void CopyWithSlash(const char* text, char (&copy)[RequestUrlCapacity])
+{
+    std::size_t length = std::strlen(text);
+    std::memcpy(copy, text, length);
+    if (length == 0 || text[length - 1] != '/')
+        copy[length++] = '/';
+    copy[length] = '\0';
 }
 
-void ServeRequest(ConnectionRecord* record, Request& request)
+// The folder's listing as the target; false when none could be made. The page and
+// the log line name the folder with its '/'.
+bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& request, ReplyTarget& target,
+    char (&loggedUrl)[RequestUrlCapacity])
+{
+    char listedUrl[RequestUrlCapacity];
+    CopyWithSlash(decodedUrl, listedUrl);
+    CopyWithSlash(request.RequestUrl, loggedUrl);
+    target.LoggedUrl = loggedUrl;
+    target.Kind = TargetKind::Listing;
+    target.ListingFile = BuildDirectoryListing(folderPath, listedUrl);
+    std::strcpy(target.MimeType, ListingContentType);
+    return target.ListingFile != platform::files::NoFile;
+}
+
+}
+
+void ServeRequest(ConnectionRecord* record, const Request& request)
 {
     // One whole copy, so the request sees one consistent set of settings even while
     // the options dialog replaces them.
     const ServerSettingsRecord settings = ReadServerSettings();
+    const ReplyBody body = ReplyBodyFor(request);
     char decodedUrl[RequestUrlCapacity];
     if (!PercentDecode(request.RequestUrl, decodedUrl, sizeof decodedUrl))
-        return SendErrorReply(record, request.RequestUrl, Status::BadRequest);
+        return SendErrorReply(record, request.RequestUrl, Status::BadRequest, body);
+    // A path longer than the system takes is no reason to refuse it as outside.
+    if (std::strlen(settings.LocalRoot) + std::strlen(decodedUrl) >= ResolvedPathCapacity)
+        return SendErrorReply(record, request.RequestUrl, Status::UriTooLong, body);
 
     ReplyTarget target {};
+    target.Kind = TargetKind::File;
     target.ListingFile = platform::files::NoFile;
+    target.LoggedUrl = request.RequestUrl;
     // Containment is decided on the resolved path, after decoding, so no escape or
     // ".." can lead outside the root.
     if (!MapUrlToPath(settings.LocalRoot, decodedUrl, target.ResolvedPath)
         || !LiesInsideRoot(target.ResolvedPath, settings.LocalRoot))
-        return SendErrorReply(record, request.RequestUrl, Status::Forbidden);
+        return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
 
-    Status status = request.RangeStart == NoRange ? Status::Ok : Status::PartialContent;
+    char loggedUrl[RequestUrlCapacity];
+    char folderPath[ResolvedPathCapacity];
     switch (platform::files::GetAttributes(target.ResolvedPath)) {
     case Attributes::Missing:
         // The 404 document is the user's own choice and may lie anywhere.
         if (platform::files::GetAttributes(settings.Error404Document) == Attributes::Missing)
-            return SendErrorReply(record, request.RequestUrl, Status::NotFound);
+            return SendErrorReply(record, request.RequestUrl, Status::NotFound, body);
         std::strcpy(target.ResolvedPath, settings.Error404Document);
-        status = Status::NotFound;
+        target.Kind = TargetKind::NotFoundDocument;
         break;
     case Attributes::Folder:
+        std::strcpy(folderPath, target.ResolvedPath);
         if (AppendDefaultFile(target.ResolvedPath, settings.DefaultFile)
             && platform::files::GetAttributes(target.ResolvedPath) != Attributes::Missing)
             break;
         if (!settings.EnableDirList)
-            return SendErrorReply(record, request.RequestUrl, Status::Forbidden);
-        target.ListingFile = BuildDirectoryListing(settings.LocalRoot, request.RequestUrl);
-        if (target.ListingFile == platform::files::NoFile)
-            return SendErrorReply(record, request.RequestUrl, Status::InternalServerError);
-        std::strcpy(target.MimeType, ListingContentType);
+            return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+        if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl))
+            return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
         break;
     case Attributes::File:
         break;
     }
-    record->StatusLine.store(StatusText(status), std::memory_order_relaxed);
     TransferFile(record, request, target);
 }

@@ -8,4 +8,4 @@ struct Request;
 // turns a folder into its default file or a listing, falls back to the 404
 // document, and sends the reply. Ends with the connection closed; the caller must
 // not touch the record afterwards.
-void ServeRequest(ConnectionRecord* record, Request& request);
+void ServeRequest(ConnectionRecord* record, const Request& request);

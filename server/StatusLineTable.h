@@ -3,12 +3,14 @@
 #pragma once
 
 enum class Status {
-    Ok, // 200: a file, default file or listing from its first byte.
-    PartialContent, // 206: the same from a range start.
-    BadRequest, // 400: the head held no GET line, or the URL a NUL byte.
+    Ok, // 200: a file, default file or listing, whole.
+    PartialContent, // 206: the byte range that the request asked for.
+    NotModified, // 304: the client's copy is current.
+    BadRequest, // 400: the head held no GET or HEAD line, or the URL a NUL byte.
     Forbidden, // 403: outside the root, or a folder with nothing to show.
     NotFound, // 404: the target is missing.
-    RangeNotSatisfiable, // 416: the range start lies beyond the end of the file.
+    UriTooLong, // 414: the GET or HEAD line, or the path it names, is too long.
+    RangeNotSatisfiable, // 416: the range lies beyond the end of the file.
     InternalServerError, // 500: the target could not be opened, or no listing made.
     TimedOut, // 502: the head was not read to its end.
 };

@@ -1,16 +1,20 @@
-// TransferFile: the head, the body in blocks, the log line, the close.
+// TransferFile: the choice of reply, the head, the body in blocks, the log line,
+// the close.
 #include "server/TransferFile.h"
 
 #include "app/LogLine.h"
 #include "platform/files/Files.h"
 #include "platform/net/Sockets.h"
 #include "server/ConnectionRecord.h"
+#include "server/FileReplyHead.h"
+#include "server/FileValidators.h"
 #include "server/LookupContentType.h"
 #include "server/Request.h"
+#include "server/RequestLogLine.h"
 #include "server/SendErrorReply.h"
-#include "server/ServerString.h"
 #include "server/SessionStatistics.h"
 #include "server/StatusLineTable.h"
+#include "server/TextCharset.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,22 +26,6 @@ namespace {
 // Large enough that sendfile runs near what the machine can carry; nothing outside
 // the server can tell the block size.
 constexpr std::size_t BlockSize = 64 * 1024;
-
-void SendHead(int socket, const char* statusLine, std::uint64_t start, std::uint64_t size, const char* mimeType)
-{
-    char head[512];
-    // The range's last byte is size - 1, which reads -1 for an empty file. The
-    // connection closes after the reply, and an HTTP/1.1 server must say so: a
-    // client that took it as persistent would send its next request into the close
-    // and have to try again ([RFC9112] 9.6).
-    int length = std::snprintf(head, sizeof head,
-        "%s\r\nServer: %s\r\nContent-Length: %llu\r\nContent-Type: %s\r\nContent-Range: bytes %llu-%lld/%llu\r\n"
-        "Connection: close\r\n\r\n",
-        statusLine, ServerString, static_cast<unsigned long long>(size - start), mimeType,
-        static_cast<unsigned long long>(start), static_cast<long long>(size) - 1, static_cast<unsigned long long>(size));
-    // A failed head shows at the first block.
-    (void)platform::net::SendAll(socket, head, static_cast<std::size_t>(length));
-}
 
 // Sends the announced length of the file, or less when it ends sooner, counting
 // each block; false when the client went away. A file that grew since its size was
@@ -59,37 +47,76 @@ bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t leng
     return true;
 }
 
+// Opens the target and finds its content type; NoFile when it exists but cannot be
+// read (no permission, or a folder named as a file).
+int OpenTarget(ReplyTarget& target)
+{
+    if (target.Kind == TargetKind::Listing)
+        return target.ListingFile;
+    int file = files::OpenForReading(target.ResolvedPath);
+    if (file != files::NoFile) {
+        LookupContentType(FindExtension(target.ResolvedPath), target.MimeType, sizeof target.MimeType);
+        AddTextCharset(file, target.MimeType, sizeof target.MimeType);
+    }
+    return file;
+}
+
+// Sends the head and what the plan says of the body; the log line's outcome: the
+// status line, or "Transfer interrupted." when the client got less than announced.
+const char* SendReply(ConnectionRecord* record, const Request& request, int file, const FileReplyPlan& plan,
+    std::uint64_t size, const char* mimeType, const FileValidators* validators)
+{
+    const char* statusLine = StatusText(plan.ReplyStatus);
+    record->StatusLine.store(statusLine, std::memory_order_relaxed);
+    const bool sendsBody = plan.ReplyStatus != Status::NotModified && request.Method != RequestMethod::Head;
+    record->BytesToSend.store(sendsBody ? plan.Length : 0, std::memory_order_relaxed);
+    if (sendsBody && plan.First != 0 && !files::SetPosition(file, plan.First))
+        return nullptr;
+
+    const int socket = record->Socket.load(std::memory_order_relaxed);
+    char head[FileReplyHeadCapacity];
+    const std::size_t headLength = FormatFileReplyHead(head, plan, size, mimeType, validators);
+    // A failed head shows at the first block; a reply without a body has no more to tell.
+    const bool headSent = platform::net::SendAll(socket, head, headLength);
+    if (!sendsBody)
+        return headSent ? statusLine : "Transfer interrupted.";
+    // A file cut shorter while it was sent ends its body early too: the client got
+    // less than the head announced, which is no success to report.
+    if (SendBody(record, file, socket, plan.Length)
+        && record->BytesSent.load(std::memory_order_relaxed) >= plan.Length)
+        return statusLine;
+    return "Transfer interrupted.";
+}
+
 }
 
 void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget& target)
 {
-    int file = target.ListingFile;
-    if (file == files::NoFile) {
-        file = files::OpenForReading(target.ResolvedPath);
-        // It exists but cannot be read: no permission, or a folder named as a file.
-        if (file == files::NoFile)
-            return SendErrorReply(record, request.RequestUrl, Status::InternalServerError);
-        LookupContentType(FindExtension(target.ResolvedPath), target.MimeType, sizeof target.MimeType);
+    const int file = OpenTarget(target);
+    if (file == files::NoFile)
+        return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, ReplyBodyFor(request));
+    const files::FileFacts facts = files::GetFileFacts(file);
+    FileValidators validators {};
+    const FileValidators* known = nullptr;
+    if (target.Kind == TargetKind::File) {
+        validators = MakeFileValidators(facts.ModifiedSeconds, facts.ModifiedNanoseconds, facts.Size);
+        known = &validators;
     }
-    const std::uint64_t size = files::FileSize(file);
-    const std::uint64_t start = request.RangeStart == NoRange ? 0 : static_cast<std::uint64_t>(request.RangeStart);
-    if (start > size || !files::SetPosition(file, start)) {
+    const FileReplyPlan plan = ChooseFileReply(request, target.Kind, facts.Size, known);
+    if (plan.ReplyStatus == Status::RangeNotSatisfiable) {
         files::CloseFile(file);
-        return SendErrorReply(record, request.RequestUrl, Status::RangeNotSatisfiable);
+        char contentRange[64];
+        std::snprintf(contentRange, sizeof contentRange, "Content-Range: bytes */%llu",
+            static_cast<unsigned long long>(facts.Size));
+        return SendErrorReply(record, target.LoggedUrl, Status::RangeNotSatisfiable, ReplyBodyFor(request), contentRange);
     }
-    record->BytesToSend.store(size - start, std::memory_order_relaxed);
-
-    const int socket = record->Socket.load(std::memory_order_relaxed);
-    const char* statusLine = record->StatusLine.load(std::memory_order_relaxed);
-    SendHead(socket, statusLine, start, size, target.MimeType);
-    char line[512];
-    // A file cut shorter while it was sent ends its body early too: the client got
-    // less than the head announced, which is no success to report.
-    if (SendBody(record, file, socket, size - start)
-        && record->BytesSent.load(std::memory_order_relaxed) >= record->BytesToSend.load(std::memory_order_relaxed))
-        std::snprintf(line, sizeof line, "[%s -> %s]  %s", request.RequestUrl, record->ClientAddress, statusLine);
-    else
-        std::snprintf(line, sizeof line, "[%s -> %s]  Transfer interrupted.", request.RequestUrl, record->ClientAddress);
+    const char* outcome = SendReply(record, request, file, plan, facts.Size, target.MimeType, known);
+    if (!outcome) {
+        files::CloseFile(file);
+        return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, ReplyBodyFor(request));
+    }
+    char line[RequestLogLineCapacity];
+    FormatRequestLogLine(line, target.LoggedUrl, record->ClientAddress, outcome);
     // Logged before the close, since the record may be freed right after it.
     LogLine(line);
     files::CloseFile(file);

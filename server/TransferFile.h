@@ -1,6 +1,7 @@
 // Sending a file, the folder's default file, a listing or the 404 document.
 #pragma once
 
+#include "server/ChooseFileReply.h"
 #include "server/MapUrlToPath.h"
 
 #include <cstddef>
@@ -8,16 +9,18 @@
 constexpr std::size_t MimeTypeCapacity = 64; // At most 63 characters.
 
 struct ReplyTarget {
+    TargetKind Kind;
     char ResolvedPath[ResolvedPathCapacity]; // What is sent, unless a listing is.
     int ListingFile; // An open listing, or NoFile.
     char MimeType[MimeTypeCapacity]; // Set for a listing; looked up for a file.
+    const char* LoggedUrl; // The URL as the log line shows it.
 };
 
 struct ConnectionRecord;
 struct Request;
 
-// Opens the target (unless it is a listing), sends the head and the body from the
-// range start, counting every block, logs the outcome, then closes the file and the
-// connection. The record's StatusLine is already chosen. Ends with the connection
-// closed; the caller must not touch the record afterwards.
+// Opens the target (unless it is a listing), chooses the reply from the request's
+// range and conditions, sends the head and, unless it is HEAD or 304, the body,
+// counting every block; logs the outcome, then closes the file and the connection.
+// The caller must not touch the record afterwards.
 void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget& target);

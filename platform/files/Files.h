@@ -30,6 +30,20 @@ Attributes GetAttributes(const char* path);
 
 std::uint64_t FileSize(int file);
 
+struct FileFacts {
+    std::uint64_t Size;
+    std::int64_t ModifiedSeconds; // Since 1970, UTC.
+    std::uint32_t ModifiedNanoseconds;
+};
+
+// The size and modification time of an open file, from one look; all zero when they
+// cannot be read.
+FileFacts GetFileFacts(int file);
+
+// Reads up to length bytes from offset without moving the file's position. The
+// count read: 0 at the end of the file or on a failed read.
+std::size_t ReadAt(int file, std::uint64_t offset, void* buffer, std::size_t length);
+
 // Moves the position of the next read or send; false on failure.
 bool SetPosition(int file, std::uint64_t offset);
 

@@ -1,6 +1,7 @@
 // Opening a file for reading, its size and position, and closing it.
 #include "platform/files/Files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,28 @@ std::uint64_t FileSize(int file)
     if (fstat(file, &status) != 0 || status.st_size < 0)
         return 0;
     return static_cast<std::uint64_t>(status.st_size);
+}
+
+FileFacts GetFileFacts(int file)
+{
+    struct stat status {};
+    if (fstat(file, &status) != 0 || status.st_size < 0)
+        return FileFacts {};
+    return FileFacts { static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::uint32_t>(status.st_mtim.tv_nsec) };
+}
+
+std::size_t ReadAt(int file, std::uint64_t offset, void* buffer, std::size_t length)
+{
+    if (offset > static_cast<std::uint64_t>(INT64_MAX))
+        return 0;
+    for (;;) {
+        ssize_t read = pread(file, buffer, length, static_cast<off_t>(offset));
+        if (read >= 0)
+            return static_cast<std::size_t>(read);
+        if (errno != EINTR)
+            return 0;
+    }
 }
 
 bool SetPosition(int file, std::uint64_t offset)

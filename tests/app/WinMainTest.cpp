@@ -8,17 +8,17 @@
 #include "resources/DialogTemplates.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/ProgramAsUser.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UserFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <grp.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -175,43 +175,41 @@ TEST(WinMain, PortNeedingAdministratorRightsIsExplained)
     if (UnprivilegedPortStart() <= 80)
         GTEST_SKIP() << "this system lets every user bind port 80";
     // The program runs as a user without the right to bind port 80: as root the
-    // test hands it user 65534.
-    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
-    TempFolder config("privileged-config"), runtime("privileged-runtime"), output("privileged-output");
-    config.WriteFile("lintrawen-httpd/user.reg",
+    // test hands it user 65534. That user runs a copy in a folder of its own, as the
+    // build folder may lie in a checkout it cannot enter.
+    const httpd::test::OtherUser user = httpd::test::UnprivilegedUser();
+    if (const std::string why = httpd::test::WhyCannotRunAs(user); !why.empty())
+        GTEST_SKIP() << why;
+    const httpd::test::UserFolder home(user, "privileged");
+    if (!home.Problem().empty())
+        GTEST_SKIP() << home.Problem();
+    const std::string program = home.CopyIn(HTTPD_BINARY, "lintrawen-httpd");
+    home.WriteFile("config/lintrawen-httpd/user.reg",
         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n\"ServerPort\"=hex:50,00\n");
-    for (const std::string& path : { config.Path(), config / "lintrawen-httpd", runtime.Path(), output.Path() })
-        ASSERT_EQ(chown(path.c_str(), user, user), 0);
-    chmod(runtime.Path().c_str(), 0700);
-    const std::string log = output / "stdout.txt";
-    const std::string configSetting = "XDG_CONFIG_HOME=" + config.Path();
-    const std::string runtimeSetting = "XDG_RUNTIME_DIR=" + runtime.Path();
-    char* environment[] = { const_cast<char*>(configSetting.c_str()), const_cast<char*>(runtimeSetting.c_str()),
-        const_cast<char*>("QT_QPA_PLATFORM=offscreen"), const_cast<char*>("HOME=/tmp"), nullptr };
-    char* arguments[] = { const_cast<char*>(HTTPD_BINARY), nullptr };
-    pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        // Only calls that are safe between fork and exec.
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(out, 1) < 0 || chdir("/tmp") != 0)
-            _exit(127);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
-            _exit(127);
-        execve(HTTPD_BINARY, arguments, environment);
-        _exit(127);
-    }
-    std::string text;
-    bool explained = testing_ui::PumpUntil(
+    const std::string runtime = home.MakeFolder("runtime", 0700);
+    const std::string log = home / "stdout.txt";
+    httpd::test::ProgramAsUser running(user, program,
+        { "XDG_CONFIG_HOME=" + home / "config", "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen",
+            "HOME=" + home.Path() },
+        home.Path(), log);
+    const auto explains = [](const std::string& text) {
+        return text.find("Another server") != std::string::npos || text.find("rights") != std::string::npos;
+    };
+    std::string text, ended;
+    testing_ui::PumpUntil(
         [&] {
             text = httpd::test::ReadWholeFile(log);
-            return text.find("Another server") != std::string::npos || text.find("rights") != std::string::npos;
+            if (explains(text))
+                return true;
+            ended = running.WhyNotRunning();
+            if (!ended.empty()) // It may have written its lines just before it ended.
+                text = httpd::test::ReadWholeFile(log);
+            return !ended.empty();
         },
         std::chrono::seconds(20));
-    kill(program, SIGTERM);
-    int status = 0;
-    waitpid(program, &status, 0);
-    ASSERT_TRUE(explained) << text;
+    running.Stop();
+    ASSERT_TRUE(explains(text)) << (ended.empty() ? "no explanation within 20 s" : "the program " + ended) << ":\n"
+                                << text;
     EXPECT_NE(text.find("ERROR: bind() returned SOCKET_ERROR.\nThis port needs administrator rights; choose one from 1024 up.\n"),
         std::string::npos)
         << text;

@@ -1,13 +1,14 @@
 // Fuzzes the head intake: arbitrary bytes as a client's head, through the real line
 // reader and classification over a socket pair. The request line and the URL must
 // stay terminated within their buffers, and the outcome must be a taken request or
-// one of the two defined error replies, byte for byte.
+// one of the defined error replies, byte for byte.
 #include "server/ConnectionRecord.h"
 #include "server/Request.h"
 #include "server/RequestIntake.h"
 #include "server/ServerString.h"
 #include "settings/ServerSettings.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -17,10 +18,11 @@
 
 namespace {
 
-std::string ErrorReply(const char* status)
+std::string ErrorReply(const char* status, bool withBody = true)
 {
-    return std::string(status) + "\r\nServer: " + ServerString + "\r\n\r\n<html><body><h1>" + status
-        + "</h1></body></html>";
+    const std::string page = std::string("<html><body><h1>") + status + "</h1></body></html>";
+    return std::string(status) + "\r\nServer: " + ServerString + "\r\nContent-Length: " + std::to_string(page.size())
+        + "\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + (withBody ? page : "");
 }
 
 std::string ReadAll(int socket)
@@ -35,10 +37,18 @@ std::string ReadAll(int socket)
     }
 }
 
-bool BeginsWithGet(const char* line)
+bool BeginsWith(const char* line, const char* method)
 {
-    return (line[0] == 'G' || line[0] == 'g') && (line[1] == 'E' || line[1] == 'e') && (line[2] == 'T' || line[2] == 't')
-        && line[3] == ' ';
+    for (; *method; ++line, ++method) {
+        if ((*line & ~0x20) != *method)
+            return false;
+    }
+    return *line == ' ';
+}
+
+bool BeginsWithMethod(const char* line)
+{
+    return BeginsWith(line, "GET") || BeginsWith(line, "HEAD");
 }
 
 void Check(bool condition)
@@ -77,27 +87,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record->Socket = pair[1];
     std::strcpy(record->ClientAddress, "127.0.0.1");
     Request request {};
-    request.RangeStart = NoRange;
     bool taken = TakeRequest(record, request);
 
     RequestLineText line = CopyRequestLine(record);
     Check(std::memchr(line.data(), '\0', line.size()) != nullptr);
     Check(std::memchr(request.RequestUrl, '\0', sizeof request.RequestUrl) != nullptr);
-    Check(std::strlen(request.RequestUrl) <= 251);
-    Check(request.RangeStart == NoRange || (request.RangeStart >= 0 && request.RangeStart <= 4294967294));
+    Check(std::strlen(request.RequestUrl) <= HeadLineCapacity - 1 - 4);
+    Check(request.Range.Form != RangeForm::FromTo || request.Range.First <= request.Range.Last);
+    Check(request.Range.First <= INT64_MAX && request.Range.Last <= INT64_MAX);
+    Check(std::memchr(request.IfRange, '\0', sizeof request.IfRange) != nullptr);
+    Check(std::memchr(request.IfNoneMatch, '\0', sizeof request.IfNoneMatch) != nullptr);
     if (line[0] != '\0')
-        Check(BeginsWithGet(line.data()));
+        Check(BeginsWithMethod(line.data()));
     if (taken) {
-        Check(request.HasGetLine && BeginsWithGet(line.data()));
+        Check(request.Method != RequestMethod::None && BeginsWithMethod(line.data()) && !request.LineTooLong);
         Check(!IsConnectionFinished(record));
         close(pair[1]);
     } else {
         Check(IsConnectionFinished(record));
         std::string reply = ReadAll(pair[0]);
-        Check(reply == ErrorReply("HTTP/1.1 400 Bad Request") || reply == ErrorReply("HTTP/1.1 502 Timed Out"));
-        // A 400 only for a complete head without a GET line.
-        if (reply == ErrorReply("HTTP/1.1 400 Bad Request"))
-            Check(!request.HasGetLine);
+        const bool head = request.Method == RequestMethod::Head;
+        const bool badRequest = reply == ErrorReply("HTTP/1.1 400 Bad Request");
+        const bool tooLong = reply == ErrorReply("HTTP/1.1 414 URI Too Long", !head);
+        Check(badRequest || tooLong || reply == ErrorReply("HTTP/1.1 502 Timed Out"));
+        // A 400 only for a complete head without a GET or HEAD line, a 414 only for
+        // one whose method line was too long.
+        if (badRequest)
+            Check(request.Method == RequestMethod::None);
+        if (tooLong)
+            Check(request.LineTooLong);
     }
     close(pair[0]);
     delete record;

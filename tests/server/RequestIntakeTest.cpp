@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr std::int64_t Reply400 = -400;
-constexpr std::int64_t Reply502 = -502;
+enum class Outcome { Taken, Reply400, Reply414, Reply502 };
 
 void SetSocketTimeout(std::uint16_t seconds)
 {
@@ -29,8 +28,7 @@ void SetSocketTimeout(std::uint16_t seconds)
 
 struct IntakeOutcome {
     bool Taken;
-    std::string RequestUrl;
-    std::int64_t RangeStart;
+    Request TakenRequest;
     std::string RequestLine;
     std::string Reply; // What the client received.
 };
@@ -41,17 +39,14 @@ IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false)
 {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    // Every head here fits the pair's buffer, so it is all there before the intake runs.
     httpd::test::SendText(pair[0], head);
     if (!keepOpen)
         shutdown(pair[0], SHUT_WR);
     auto* record = new ConnectionRecord();
     record->Socket = pair[1];
-    Request request {};
-    request.RangeStart = NoRange;
-    IntakeOutcome outcome;
-    outcome.Taken = TakeRequest(record, request);
-    outcome.RequestUrl = request.RequestUrl;
-    outcome.RangeStart = request.RangeStart;
+    IntakeOutcome outcome {};
+    outcome.Taken = TakeRequest(record, outcome.TakenRequest);
     outcome.RequestLine = CopyRequestLine(record).data();
     if (outcome.Taken) {
         close(pair[1]);
@@ -64,55 +59,69 @@ IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false)
     return outcome;
 }
 
-std::string ErrorReply(const std::string& status)
+std::string ErrorReply(const std::string& status, bool withBody = true)
 {
-    return status + "\r\nServer: " + ServerString + "\r\n\r\n<html><body><h1>" + status + "</h1></body></html>";
+    const std::string page = "<html><body><h1>" + status + "</h1></body></html>";
+    return status + "\r\nServer: " + ServerString + "\r\nContent-Length: " + std::to_string(page.size())
+        + "\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + (withBody ? page : "");
 }
 
 struct HeadCase {
     const char* Name;
     std::string Head;
-    std::int64_t Outcome; // Reply400, Reply502, or the range start (NoRange for none).
-    const char* RequestUrl;
+    Outcome Expected;
+    RequestMethod Method;
+    const char* RequestUrl; // Null: not checked.
     const char* RequestLine;
 };
 
 const std::string LongLine = "GET /" + std::string(295, 'x') + "\r\n";
 
 const HeadCase HeadCases[] = {
-    { "plain", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", NoRange, "/", "GET / HTTP/1.1" },
-    { "lower-case get", "get /a.txt HTTP/1.1\r\n\r\n", NoRange, "/a.txt", "get /a.txt HTTP/1.1" },
-    { "tab after GET", "GET\t/a HTTP/1.1\r\n\r\n", Reply400, "", "" },
-    { "HEAD method", "HEAD / HTTP/1.1\r\n\r\n", Reply400, "", "" },
-    { "only an empty line", "\r\n", Reply400, "", "" },
-    { "space cuts the url", "GET /a b.txt HTTP/1.1\r\n\r\n", NoRange, "/a", "GET /a b.txt HTTP/1.1" },
-    { "query cuts the url", "GET /x?y=1 HTTP/1.1\r\n\r\n", NoRange, "/x", "GET /x?y=1 HTTP/1.1" },
-    { "nothing decoded", "GET /%41.txt HTTP/1.1\r\n\r\n", NoRange, "/%41.txt", "GET /%41.txt HTTP/1.1" },
-    { "GET and a space", "GET \r\n\r\n", NoRange, "", "GET " },
-    { "GET and two spaces", "GET  HTTP/1.1\r\n\r\n", NoRange, "", "GET  HTTP/1.1" },
-    { "later GET line counts", "GET /first HTTP/1.1\r\nGET /second HTTP/1.1\r\n\r\n", NoRange, "/second",
-        "GET /second HTTP/1.1" },
-    { "range with end", "GET /r HTTP/1.1\r\nRange: bytes=500-999\r\n\r\n", 500, "/r", "GET /r HTTP/1.1" },
-    { "range any case", "GET /r HTTP/1.1\r\nrange: BYTES=7-\r\n\r\n", 7, "/r", "GET /r HTTP/1.1" },
-    { "range without space", "GET /r HTTP/1.1\r\nRange:bytes=7-\r\n\r\n", NoRange, "/r", "GET /r HTTP/1.1" },
-    { "range not a number", "GET /r HTTP/1.1\r\nRange: bytes=x\r\n\r\n", 0, "/r", "GET /r HTTP/1.1" },
-    { "range 4294967295", "GET /r HTTP/1.1\r\nRange: bytes=4294967295-\r\n\r\n", NoRange, "/r", "GET /r HTTP/1.1" },
-    { "range above 32 bits", "GET /r HTTP/1.1\r\nRange: bytes=99999999999-\r\n\r\n", NoRange, "/r", "GET /r HTTP/1.1" },
-    { "range 4294967294", "GET /r HTTP/1.1\r\nRange: bytes=4294967294-\r\n\r\n", 4294967294, "/r", "GET /r HTTP/1.1" },
-    { "range negative", "GET /r HTTP/1.1\r\nRange: bytes=-5\r\n\r\n", 4294967291, "/r", "GET /r HTTP/1.1" },
-    { "range minus one", "GET /r HTTP/1.1\r\nRange: bytes=-1\r\n\r\n", NoRange, "/r", "GET /r HTTP/1.1" },
-    { "range blanks and plus", "GET /r HTTP/1.1\r\nRange: bytes= \t+12-\r\n\r\n", 12, "/r", "GET /r HTTP/1.1" },
-    { "range before GET, later replaces", "Range: bytes=1-\r\nGET /r HTTP/1.1\r\nRange: bytes=2-\r\n\r\n", 2, "/r",
-        "GET /r HTTP/1.1" },
-    { "300-character line", LongLine + "\r\n", NoRange, nullptr, nullptr },
-    { "bare line feeds", "GET /x HTTP/1.1\nHost: h\n\n", NoRange, "/x", "GET /x HTTP/1.1" },
-    { "CR then junk", "GET /x\rjunk\n\n", NoRange, "/x", "GET /x" },
-    { "line beginning with CR ends the head", "GET /a HTTP/1.1\r\n\rjunk\nGET /b\r\n\r\n", NoRange, "/a",
-        "GET /a HTTP/1.1" },
-    { "NUL ends the text", std::string("GET /a\0b HTTP/1.1\r\n\r\n", 21), NoRange, "/a", "GET /a" },
-    { "peer closes mid-head", "GET /x HTTP/1.1\r\nHost:", Reply502, "/x", "GET /x HTTP/1.1" },
-    { "peer closes before any byte", "", Reply502, "", "" },
+    { "plain", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/", "GET / HTTP/1.1" },
+    { "lower-case get", "get /a.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/a.txt",
+        "get /a.txt HTTP/1.1" },
+    { "HEAD", "HEAD /a.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Head, "/a.txt", "HEAD /a.txt HTTP/1.1" },
+    { "lower-case head", "head /x?y HTTP/1.0\r\n\r\n", Outcome::Taken, RequestMethod::Head, "/x", "head /x?y HTTP/1.0" },
+    { "tab after GET", "GET\t/a HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
+    { "POST", "POST / HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
+    { "HEADER is no method", "HEADER / HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
+    { "only an empty line", "\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
+    { "space cuts the url", "GET /a b.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/a",
+        "GET /a b.txt HTTP/1.1" },
+    { "query cuts the url", "GET /x?y=1 HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/x",
+        "GET /x?y=1 HTTP/1.1" },
+    { "nothing decoded", "GET /%41.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/%41.txt",
+        "GET /%41.txt HTTP/1.1" },
+    { "GET and a space", "GET \r\n\r\n", Outcome::Taken, RequestMethod::Get, "", "GET " },
+    { "later method line counts", "GET /first HTTP/1.1\r\nHEAD /second HTTP/1.1\r\n\r\n", Outcome::Taken,
+        RequestMethod::Head, "/second", "HEAD /second HTTP/1.1" },
+    { "300-character line is whole", LongLine + "\r\n", Outcome::Taken, RequestMethod::Get, nullptr, nullptr },
+    { "bare line feeds", "GET /x HTTP/1.1\nHost: h\n\n", Outcome::Taken, RequestMethod::Get, "/x", "GET /x HTTP/1.1" },
+    { "CR then junk", "GET /x\rjunk\n\n", Outcome::Taken, RequestMethod::Get, "/x", "GET /x" },
+    { "line beginning with CR ends the head", "GET /a HTTP/1.1\r\n\rjunk\nGET /b\r\n\r\n", Outcome::Taken,
+        RequestMethod::Get, "/a", "GET /a HTTP/1.1" },
+    { "NUL ends the text", std::string("GET /a\0b HTTP/1.1\r\n\r\n", 21), Outcome::Taken, RequestMethod::Get, "/a",
+        "GET /a" },
+    { "peer closes mid-head", "GET /x HTTP/1.1\r\nHost:", Outcome::Reply502, RequestMethod::Get, "/x",
+        "GET /x HTTP/1.1" },
+    { "peer closes before any byte", "", Outcome::Reply502, RequestMethod::None, "", "" },
 };
+
+std::string StatusOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Reply400:
+        return "HTTP/1.1 400 Bad Request";
+    case Outcome::Reply414:
+        return "HTTP/1.1 414 URI Too Long";
+    case Outcome::Reply502:
+        return "HTTP/1.1 502 Timed Out";
+    case Outcome::Taken:
+        break;
+    }
+    return "";
+}
 
 }
 
@@ -122,30 +131,76 @@ TEST(RequestIntake, HeadTable)
     for (const HeadCase& head : HeadCases) {
         SCOPED_TRACE(head.Name);
         IntakeOutcome outcome = RunIntake(head.Head);
-        if (head.Outcome == Reply400 || head.Outcome == Reply502) {
-            EXPECT_FALSE(outcome.Taken);
-            EXPECT_EQ(outcome.Reply,
-                ErrorReply(head.Outcome == Reply400 ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 502 Timed Out"));
-        } else {
-            EXPECT_TRUE(outcome.Taken);
-            EXPECT_EQ(outcome.RangeStart, head.Outcome);
+        EXPECT_EQ(outcome.Taken, head.Expected == Outcome::Taken);
+        EXPECT_EQ(outcome.TakenRequest.Method, head.Method);
+        if (head.Expected != Outcome::Taken) {
+            EXPECT_EQ(outcome.Reply, ErrorReply(StatusOf(head.Expected)));
         }
         if (head.RequestUrl) {
-            EXPECT_EQ(outcome.RequestUrl, head.RequestUrl);
+            EXPECT_STREQ(outcome.TakenRequest.RequestUrl, head.RequestUrl);
             EXPECT_EQ(outcome.RequestLine, head.RequestLine);
         }
     }
 }
 
-TEST(RequestIntake, LongLineKeepsItsFirst255Characters)
+TEST(RequestIntake, RangeAndConditionLines)
 {
     SetSocketTimeout(15);
-    IntakeOutcome outcome = RunIntake(LongLine + "Range: bytes=3-\r\n\r\n");
+    IntakeOutcome outcome = RunIntake("Range: bytes=1-2\r\nGET /r HTTP/1.1\r\nIf-Range: \"t\"  \r\n"
+                                      "If-None-Match: \"a\"\r\nIf-None-Match: W/\"b\"\r\n"
+                                      "If-Modified-Since:Sun, 06 Nov 1994 08:49:37 GMT\r\nRANGE:\tbytes=-5 \r\n\r\n");
     ASSERT_TRUE(outcome.Taken);
-    EXPECT_EQ(outcome.RequestLine, LongLine.substr(0, 255));
-    EXPECT_EQ(outcome.RequestUrl, LongLine.substr(4, 251));
-    // The rest of the long line was dropped, and the next line still read.
-    EXPECT_EQ(outcome.RangeStart, 3);
+    const Request& request = outcome.TakenRequest;
+    EXPECT_EQ(request.Range.Form, RangeForm::Suffix);
+    EXPECT_EQ(request.Range.Last, 5u);
+    EXPECT_TRUE(request.HasIfRange);
+    EXPECT_STREQ(request.IfRange, "\"t\"");
+    EXPECT_TRUE(request.HasIfNoneMatch);
+    EXPECT_STREQ(request.IfNoneMatch, "\"a\",W/\"b\"");
+    EXPECT_TRUE(request.HasIfModifiedSince);
+    EXPECT_EQ(request.IfModifiedSince, 784111777);
+}
+
+TEST(RequestIntake, HeadLineLimits)
+{
+    SetSocketTimeout(15);
+    // A method line of exactly 8 KiB is whole; its URL is kept for mapping, and the
+    // record keeps the line's start for the panel.
+    const std::string longestUrl = "/" + std::string(8192 - 4 - 1, 'u');
+    IntakeOutcome longest = RunIntake("GET " + longestUrl + "\r\n\r\n");
+    ASSERT_TRUE(longest.Taken);
+    EXPECT_EQ(longest.TakenRequest.RequestUrl, longestUrl);
+    EXPECT_EQ(longest.RequestLine, ("GET " + longestUrl).substr(0, 255));
+
+    // One byte more is too long for a GET or HEAD line: 414, never the file that
+    // its first part names.
+    IntakeOutcome tooLong = RunIntake("GET " + longestUrl + "v\r\n\r\n");
+    EXPECT_FALSE(tooLong.Taken);
+    EXPECT_EQ(tooLong.Reply, ErrorReply("HTTP/1.1 414 URI Too Long"));
+    IntakeOutcome headTooLong = RunIntake("HEAD /" + std::string(9000, 'u') + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(headTooLong.Reply, ErrorReply("HTTP/1.1 414 URI Too Long", false));
+    // A later line that fits replaces the long one.
+    EXPECT_TRUE(RunIntake("GET /" + std::string(9000, 'u') + "\r\nGET /short\r\n\r\n").Taken);
+
+    // Other long lines are cut and the next line is still read.
+    IntakeOutcome longHeader = RunIntake("GET /r HTTP/1.1\r\nCookie: " + std::string(20000, 'c') + "\r\n"
+        + "Range: bytes=3-\r\n\r\n");
+    ASSERT_TRUE(longHeader.Taken);
+    EXPECT_EQ(longHeader.TakenRequest.Range.Form, RangeForm::From);
+    EXPECT_EQ(longHeader.TakenRequest.Range.First, 3u);
+}
+
+TEST(RequestIntake, LongRequestLineIsCutForThePanelAtACharacterStart)
+{
+    SetSocketTimeout(15);
+    // 251 ASCII bytes, then three-byte letters: byte 255 falls inside one.
+    const std::string line = "GET /" + std::string(247, 'a') + "\xE6\x97\xA5\xE6\x97\xA5 HTTP/1.1";
+    IntakeOutcome outcome = RunIntake(line + "\r\n\r\n");
+    ASSERT_TRUE(outcome.Taken);
+    EXPECT_EQ(outcome.RequestLine, line.substr(0, 255));
+    EXPECT_EQ(outcome.RequestLine.size(), 255u);
+    const std::string cut = "GET /" + std::string(248, 'a') + "\xE6\x97\xA5 HTTP/1.1";
+    EXPECT_EQ(RunIntake(cut + "\r\n\r\n").RequestLine, cut.substr(0, 253));
 }
 
 TEST(ReadRequestLine, LeavesWhatFollowsTheLineInTheSocket)
@@ -191,26 +246,4 @@ TEST(RequestIntake, ZeroTimeoutIsAPoll)
     IntakeOutcome stalled = RunIntake("GET /x HTTP/1.1\r\n", true);
     EXPECT_FALSE(stalled.Taken);
     EXPECT_EQ(stalled.Reply, ErrorReply("HTTP/1.1 502 Timed Out"));
-}
-
-TEST(ParseRangeStart, NumberForms)
-{
-    const std::pair<const char*, std::int64_t> cases[] = {
-        { "0-", 0 },
-        { "", 0 },
-        { "  42", 42 },
-        { "+7", 7 },
-        { "-0", 0 },
-        { "-2", 4294967294 },
-        { "00012x", 12 },
-        { "4294967294", 4294967294 },
-        { "4294967295", NoRange },
-        { "4294967296", NoRange },
-        { "123456789012345678901234567890", NoRange },
-        { "- 5", 0 },
-    };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ParseRangeStart(text), expected);
-    }
 }

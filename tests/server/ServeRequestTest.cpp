@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -110,8 +112,12 @@ TEST_F(ServeRequest, ErrorRepliesAreLoggedWithTheUrlAsReceived)
 TEST_F(ServeRequest, ErrorReplyBytes)
 {
     RunningServer server(Settings());
-    EXPECT_EQ(server.Get("/missing.txt"), std::string("HTTP/1.1 404 Not Found\r\nServer: ") + ServerString
-            + "\r\n\r\n<html><body><h1>HTTP/1.1 404 Not Found</h1></body></html>");
+    const std::string head = std::string("HTTP/1.1 404 Not Found\r\nServer: ") + ServerString
+        + "\r\nContent-Length: 57\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(server.Get("/missing.txt"), head + "<html><body><h1>HTTP/1.1 404 Not Found</h1></body></html>");
+    // HEAD gets the same head and no body.
+    EXPECT_EQ(server.Fetch("HEAD /missing.txt HTTP/1.1\r\n\r\n"), head);
+    EXPECT_TRUE(server.WaitForLogLine("[/missing.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found"));
 }
 
 TEST_F(ServeRequest, FolderWithoutDefaultFile)
@@ -141,24 +147,55 @@ TEST_F(ServeRequest, NotFoundDocument)
     EXPECT_EQ(StatusLineOf(reply.Head), "HTTP/1.1 404 Not Found");
     EXPECT_NE(reply.Head.find("Content-Type: text/html\r\n"), std::string::npos);
     EXPECT_EQ(reply.Body, "<h1>gone</h1>");
-    // With a range start the document is sent from there, still as 404.
+    // The document is sent whole with its 404, whatever the range; it has no
+    // validators of its own.
     auto ranged = SplitReply(server.Fetch("GET /nothing HTTP/1.1\r\nRange: bytes=4-\r\n\r\n"));
     EXPECT_EQ(StatusLineOf(ranged.Head), "HTTP/1.1 404 Not Found");
-    EXPECT_EQ(ranged.Body, "gone</h1>");
+    EXPECT_EQ(ranged.Body, "<h1>gone</h1>");
+    EXPECT_EQ(ranged.Head.find("ETag"), std::string::npos);
+    EXPECT_EQ(ranged.Head.find("Accept-Ranges"), std::string::npos);
     EXPECT_TRUE(server.WaitForLogLine("[/nothing -> 127.0.0.1]  HTTP/1.1 404 Not Found"));
 }
 
-TEST_F(ServeRequest, RangeStartBeyondTheEnd)
+TEST_F(ServeRequest, ListingsTakeRangesAndHead)
 {
     RunningServer server(Settings());
-    EXPECT_EQ(StatusLineOf(server.Fetch("GET /a.txt HTTP/1.1\r\nRange: bytes=1001-\r\n\r\n")),
-        "HTTP/1.1 416 Range Not Satisfiable");
-    EXPECT_TRUE(server.WaitForLogLine("[/a.txt -> 127.0.0.1]  HTTP/1.1 416 Range Not Satisfiable"));
-    // A start equal to the size is an empty partial reply.
-    auto atEnd = SplitReply(server.Fetch("GET /a.txt HTTP/1.1\r\nRange: bytes=1000-\r\n\r\n"));
-    EXPECT_EQ(StatusLineOf(atEnd.Head), "HTTP/1.1 206 Partial Content");
-    EXPECT_NE(atEnd.Head.find("Content-Length: 0\r\n"), std::string::npos);
-    EXPECT_EQ(atEnd.Body, "");
+    auto whole = SplitReply(server.Get("/list/"));
+    auto ranged = SplitReply(server.Fetch("GET /list/ HTTP/1.1\r\nRange: bytes=6-13\r\n\r\n"));
+    EXPECT_EQ(StatusLineOf(ranged.Head), "HTTP/1.1 206 Partial Content");
+    EXPECT_EQ(ranged.Body, whole.Body.substr(6, 8));
+    EXPECT_NE(whole.Head.find("Accept-Ranges: bytes\r\n"), std::string::npos);
+    // A listing has no validators: it changes with the folder.
+    EXPECT_EQ(whole.Head.find("ETag"), std::string::npos);
+    EXPECT_EQ(whole.Head.find("Last-Modified"), std::string::npos);
+    auto head = SplitReply(server.Fetch("HEAD /list/ HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(head.Head, whole.Head);
+    EXPECT_EQ(head.Body, "");
+}
+
+TEST_F(ServeRequest, LongPathsUpToTheSystemLimit)
+{
+    // Three folders of 80 three-byte letters each: 1,923 bytes of path below the
+    // root, 5,748 bytes of URL once encoded.
+    std::string letters;
+    for (int i = 0; i < 80; ++i)
+        letters += "\xE6\x97\xA5";
+    const std::string relative = letters + "/" + letters + "/" + letters + "/" + letters + ".txt";
+    base.WriteFile("www/" + relative, "deep");
+    std::string encoded;
+    for (unsigned char c : relative) {
+        char escape[4];
+        std::snprintf(escape, sizeof escape, "%%%02X", c);
+        encoded += c == '/' || c == '.' || std::isalnum(c) ? std::string(1, static_cast<char>(c)) : escape;
+    }
+    RunningServer server(Settings());
+    EXPECT_EQ(SplitReply(server.Get("/" + encoded)).Body, "deep");
+    // A path longer than the system takes: 414, logged with a shortened URL.
+    const std::string tooLong = "/" + std::string(4100, 'x');
+    EXPECT_EQ(StatusLineOf(server.Get(tooLong)), "HTTP/1.1 414 URI Too Long");
+    EXPECT_TRUE(server.WaitForLogLine("[" + tooLong.substr(0, 512) + "... -> 127.0.0.1]  HTTP/1.1 414 URI Too Long"));
+    // A request line longer than a head line may be.
+    EXPECT_EQ(StatusLineOf(server.Get("/" + std::string(9000, 'y'))), "HTTP/1.1 414 URI Too Long");
 }
 
 TEST_F(ServeRequest, EmptyRootServesNothing)

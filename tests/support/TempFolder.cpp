@@ -9,9 +9,10 @@
 
 namespace httpd::test {
 
-TempFolder::TempFolder(const std::string& label)
+TempFolder::TempFolder(const std::string& label, const std::string& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("httpd-test-" + label + "-XXXXXX")).string();
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string pattern = (folder / ("httpd-test-" + label + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

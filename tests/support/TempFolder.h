@@ -7,7 +7,8 @@ namespace httpd::test {
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& label = "tmp");
+    // Made in parent, or in the temporary folder (TMPDIR, else /tmp) when it is empty.
+    explicit TempFolder(const std::string& label = "tmp", const std::string& parent = "");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -2,6 +2,7 @@
 // close-on-exec, and the host's addresses.
 #include "platform/net/Sockets.h"
 #include "tests/platform/net/Loopback.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,15 +89,18 @@ TEST(BindAnyAddress, TakenPortFails)
 }
 
 // A port below the unprivileged start needs the right to bind it. As root, the check
-// runs in a child that has given up root.
+// runs in a child that has become user 65534.
 TEST(BindAnyAddress, PrivilegedPortNeedsPrivilege)
 {
     int unprivilegedStart = 1024;
     std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> unprivilegedStart;
     if (unprivilegedStart <= 80)
         GTEST_SKIP() << "port 80 needs no privilege on this host";
-    int result = RunInChild([] {
-        if (geteuid() == 0 && setuid(65534) != 0)
+    const httpd::test::OtherUser user = httpd::test::UnprivilegedUser();
+    if (const std::string why = httpd::test::WhyCannotRunAs(user); !why.empty())
+        GTEST_SKIP() << why;
+    int result = RunInChild([&] {
+        if (!httpd::test::BecomeUser(user))
             return 2;
         int socket = net::CreateTcpSocket();
         if (socket == net::NoSocket)

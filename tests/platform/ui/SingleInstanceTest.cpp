@@ -4,9 +4,11 @@
 #include "TestDialog.h"
 
 #include "platform/ui/SingleInstance.h"
+#include "tests/support/OtherUser.h"
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -237,26 +239,36 @@ TEST_F(SingleInstance, UnknownRequestsAreRefused)
 
 TEST_F(SingleInstance, PeerOfAnotherUserIsRefused)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to connect as another user";
+    const httpd::test::OtherUser user = httpd::test::Nobody();
+    if (const std::string why = httpd::test::WhyCannotRunAs(user); !why.empty())
+        GTEST_SKIP() << why;
     OpenHidden();
     // Let the other user reach the socket, so that only the listener's own check
     // stands in its way.
     const std::string folder = std::getenv("XDG_RUNTIME_DIR");
     ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
     ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    if (const std::string why = httpd::test::WhyCannotReach(user, path); !why.empty()) {
+        chmod(folder.c_str(), 0700);
+        GTEST_SKIP() << why;
+    }
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
+        if (!httpd::test::BecomeUser(user))
             _exit(4);
         char reply[16] = {};
         int received = RawExchange(path.c_str(), ShowRequest, sizeof ShowRequest - 1, reply, sizeof reply);
         _exit(received < 0 ? 2 : received > 0 ? 3 : 0);
     }
     int status = 0;
-    PumpFor([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    const bool ended = PumpFor([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
     chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(ended) << "the child did not end within 20 s";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not connect, 3: was answered, 4: could not change user";
     EXPECT_FALSE(testing_ui::IsVisible(window));

@@ -1,0 +1,48 @@
+#include "server/ChooseFileReply.h"
+
+#include "server/ByteRange.h"
+#include "server/FileValidators.h"
+#include "server/Request.h"
+#include "server/StatusLineTable.h"
+
+namespace {
+
+// If-None-Match, and only without it If-Modified-Since, to the second.
+bool ClientCopyIsCurrent(const Request& request, const FileValidators& validators)
+{
+    if (request.HasIfNoneMatch)
+        return IfNoneMatchMatches(request.IfNoneMatch, validators.EntityTag);
+    return request.HasIfModifiedSince && validators.ModifiedSeconds <= request.IfModifiedSince;
+}
+
+// An If-Range that does not match asks for the whole file: the client's part
+// belongs to another version.
+bool RangeApplies(const Request& request, const FileValidators* validators)
+{
+    if (request.Range.Form == RangeForm::None)
+        return false;
+    return !request.HasIfRange || (validators && IfRangeMatches(request.IfRange, *validators));
+}
+
+}
+
+FileReplyPlan ChooseFileReply(
+    const Request& request, TargetKind kind, std::uint64_t size, const FileValidators* validators)
+{
+    if (kind == TargetKind::NotFoundDocument)
+        return { Status::NotFound, 0, size };
+    if (validators && ClientCopyIsCurrent(request, *validators))
+        return { Status::NotModified, 0, 0 };
+    if (!RangeApplies(request, validators))
+        return { Status::Ok, 0, size };
+    const ByteSpan span = FitRangeToSize(request.Range, size);
+    switch (span.Fit) {
+    case RangeFit::Partial:
+        return { Status::PartialContent, span.First, span.Last - span.First + 1 };
+    case RangeFit::Unsatisfiable:
+        return { Status::RangeNotSatisfiable, 0, 0 };
+    case RangeFit::Whole:
+        break;
+    }
+    return { Status::Ok, 0, size };
+}
