@@ -154,10 +154,10 @@ class EndToEnd(ServedSuite):
         self.assertEqual(spider.returncode, 0, spider.stderr)
         self.assertIn("Remote file exists", spider.stderr)
         self.assertNotIn("broken link", spider.stderr)
-        missing = run("wget", "--spider", "--timeout=30", "--tries=1", self.base + "/no-such-file.bin", check=False)
+        missing = run("wget", "--spider", "--timeout=30", "--tries=1", self.base + "/missing-for-wget.bin", check=False)
         self.assertNotEqual(missing.returncode, 0, missing.stderr)
         self.assertIn("broken link", missing.stderr)
-        self.program.wait_for_log(lambda log: log_line("/no-such-file.bin", "HTTP/1.1 404 Not Found") in log)
+        self.program.wait_for_log(lambda log: log_line("/missing-for-wget.bin", "HTTP/1.1 404 Not Found") in log)
 
     def test_head_gets_the_head_that_get_gets(self):
         size = len(self.big_bytes)

@@ -22,6 +22,7 @@ LARGE_SIZE = 5 * GIB
 # range start kept in 32 bits would name an offset near 1 GiB instead.
 RESUME_AT = LARGE_SIZE - 32 * MIB - 12345
 DOWNLOAD_SIZE = 200 * MIB
+RESUMING_CLIENTS = ("wget", "curl")
 
 
 class Downloads(ServedSuite):
@@ -34,8 +35,10 @@ class Downloads(ServedSuite):
             RESUME_AT - 300_000: os.urandom(MIB),  # across the resume point
             LARGE_SIZE - 65536: os.urandom(65536),  # the last bytes
         }
+        # One copy for each resuming client, so that each finds its own log line.
+        for name in ("film.bin", *(f"film-{client}.bin" for client in RESUMING_CLIENTS)):
+            write_sparse(os.path.join(cls.root, name), LARGE_SIZE, cls.markers)
         cls.large = os.path.join(cls.root, "film.bin")
-        write_sparse(cls.large, LARGE_SIZE, cls.markers)
         cls.download = os.path.join(cls.root, "download.bin")
         write_random(cls.download, DOWNLOAD_SIZE)
 
@@ -60,9 +63,9 @@ class Downloads(ServedSuite):
         self.program.wait_for_log(
             lambda log: log.count(log_line("/segmented.bin", "HTTP/1.1 206 Partial Content")) >= 3)
 
-    def local_part(self, folder):
+    def local_part(self, folder, name):
         """A sparse copy of the first RESUME_AT bytes of the large file."""
-        path = os.path.join(folder, "film.bin")
+        path = os.path.join(folder, name)
         write_sparse(path, RESUME_AT, {offset: data[:max(0, RESUME_AT - offset)]
                                        for offset, data in self.markers.items() if offset < RESUME_AT})
         return path
@@ -77,26 +80,25 @@ class Downloads(ServedSuite):
 
     def test_wget_and_curl_resume_past_4_gib(self):
         # Each client, and what it shows when the server answered its resume with a 206.
-        clients = [
-            ("wget", lambda folder: ["wget", "-c", "--tries=1", "--timeout=30", "--progress=dot:giga", "--directory-prefix", folder],
-             lambda result: "awaiting response... 206 Partial Content" in result.stderr),
-            ("curl", lambda folder: ["curl", "--silent", "--show-error", "--max-time", "120", "-C", "-",
-                                     "-w", "%{http_code}", "-o", os.path.join(folder, "film.bin")],
-             lambda result: result.stdout == "206"),
-        ]
-        resumed_line = log_line("/film.bin", "HTTP/1.1 206 Partial Content")
-        for name, arguments, answered_206 in clients:
+        clients = {
+            "wget": (lambda path: ["wget", "-c", "--tries=1", "--timeout=30", "--progress=dot:giga",
+                                   "--directory-prefix", os.path.dirname(path)],
+                     lambda result: "awaiting response... 206 Partial Content" in result.stderr),
+            "curl": (lambda path: ["curl", "--silent", "--show-error", "--max-time", "120", "-C", "-",
+                                   "-w", "%{http_code}", "-o", path],
+                     lambda result: result.stdout == "206"),
+        }
+        for name in RESUMING_CLIENTS:
+            arguments, answered_206 = clients[name]
             with self.subTest(client=name):
-                resumes = self.program.log().count(resumed_line) + 1
-                folder = self.folder("resume-" + name)
-                path = self.local_part(folder)
-                result = run(*arguments(folder), self.base + "/film.bin", check=False)
+                file = f"film-{name}.bin"
+                path = self.local_part(self.folder("resume-" + name), file)
+                result = run(*arguments(path), f"{self.base}/{file}", check=False)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr[:3000])
                 self.assertTrue(answered_206(result), result.stdout + result.stderr[:3000])
                 self.check_resumed(path)
                 os.remove(path)
-                self.program.wait_for_log(
-                    lambda log: log.count(resumed_line) == resumes)
+                self.program.wait_for_log(lambda log: log_line(f"/{file}", "HTTP/1.1 206 Partial Content") in log)
         # The head that both got, exactly.
         reply = exchange(self.program.port, request_text("HEAD", "/film.bin", f"Range: bytes={RESUME_AT}-"))
         self.assertEqual(reply.status, "HTTP/1.1 206 Partial Content")

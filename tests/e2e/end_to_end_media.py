@@ -44,17 +44,21 @@ class Media(ServedSuite):
                 "-i", "testsrc=duration=40:size=320x240:rate=25", *codec, os.path.join(media, name))
         with open(os.path.join(media, "player.html"), "w", encoding="utf-8") as page:
             page.write(PLAYER)
+        # ffmpeg reads the clips under names of its own, so that its log lines are its own.
+        os.makedirs(os.path.join(media, "ffmpeg"))
+        for name in CLIPS:
+            os.link(os.path.join(media, name), os.path.join(media, "ffmpeg", name))
 
     def test_ffmpeg_decodes_a_frame_from_the_middle(self):
         for name in CLIPS:
             with self.subTest(clip=name):
                 local = frame_at(os.path.join(self.root, "media", name), SEEK_SECONDS)
-                remote = frame_at(f"{self.base}/media/{name}", SEEK_SECONDS)
+                remote = frame_at(f"{self.base}/media/ffmpeg/{name}", SEEK_SECONDS)
                 self.assertEqual(remote, local, "the frame decoded over HTTP is not the one at 20 s")
                 # ffmpeg seeks over HTTP with ranges; a whole-file reply would have it read
                 # through the first half of the clip instead.
                 self.program.wait_for_log(
-                    lambda log: log_line(f"/media/{name}", "HTTP/1.1 206 Partial Content") in log)
+                    lambda log: log_line(f"/media/ffmpeg/{name}", "HTTP/1.1 206 Partial Content") in log)
 
     def test_chromium_plays_and_seeks_both_clips(self):
         played = chromium("video.mjs", self.base + "/media/player.html", str(SEEK_SECONDS), *CLIPS)
