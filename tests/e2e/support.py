@@ -42,8 +42,11 @@ class RunningProgram:
         with open(os.path.join(config, "user.reg"), "w", encoding="utf-8") as store:
             store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n"
                         f'"LocalRoot"="{escaped}"\n"ServerPort"=hex:{port & 255:02x},{port >> 8:02x}\n\n')
+        # In a ThreadSanitizer build the program gets the test programs' suppressions
+        # (tests/support/SanitizerDefaults.cpp says why each is there).
         environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                           XDG_RUNTIME_DIR=self.home, QT_QPA_PLATFORM="offscreen")
+                           XDG_RUNTIME_DIR=self.home, QT_QPA_PLATFORM="offscreen",
+                           TSAN_OPTIONS="suppressions=" + os.path.join(HERE, "tsan-suppressions.txt"))
         self.output = open(os.path.join(self.home, "stdout.txt"), "w+")
         self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.home, env=environment,
                                         stdout=self.output, stderr=subprocess.STDOUT)
@@ -74,10 +77,17 @@ class RunningProgram:
             time.sleep(0.05)
 
     def stop(self):
-        self.process.send_signal(signal.SIGTERM)
+        """Ends the program by its pid; fails when it had already ended (a crash, or a
+        sanitizer stopping it) or when its output holds a sanitizer report."""
+        ended = self.process.poll()
+        if ended is None:
+            self.process.send_signal(signal.SIGTERM)
         self.process.wait(timeout=10)
+        log = self.log()
         self.output.close()
         shutil.rmtree(self.home, ignore_errors=True)
+        if ended is not None or re.search(r"(ERROR|WARNING): \w+Sanitizer|runtime error:", log):
+            raise AssertionError(f"the program ended on its own ({ended}) or reported a fault:\n{log[-20000:]}")
 
 
 class ServedSuite(unittest.TestCase):
