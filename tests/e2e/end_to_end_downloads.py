@@ -49,19 +49,25 @@ class Downloads(ServedSuite):
 
     def test_aria2c_downloads_in_four_segments(self):
         folder = self.folder("aria2c")
+        log = os.path.join(folder, "aria2c.log")
         # A 1 MiB smallest segment lets aria2c really split the file four ways; one
-        # try each, so that a segment that goes wrong is not quietly fetched again.
-        result = run("aria2c", "-x4", "-s4", "-k1M", "--max-tries=1", "--timeout=30", "--file-allocation=none",
-                     "--console-log-level=warn", "--enable-color=false", "--summary-interval=0", "--download-result=full",
+        # try each, so that a segment that goes wrong is not quietly fetched again. The
+        # speed limit keeps the first connection from fetching the whole file before the
+        # others have their replies, as it can against a slow (sanitized) build.
+        result = run("aria2c", "-x4", "-s4", "-k1M", "--max-tries=1", "--timeout=30", "--max-download-limit=25M",
+                     "--file-allocation=none", "--console-log-level=warn", "--enable-color=false",
+                     "--summary-interval=0", "--download-result=full", "--log", log, "--log-level=info",
                      "--dir", folder, "--out", "segmented.bin", self.base + "/segmented.bin", check=False)
         output = result.stdout + result.stderr
         self.assertEqual(result.returncode, 0, output)
         errors = [line for line in output.splitlines() if re.search(r"ERROR|WARN|errorCode|\|ERR ", line)]
         self.assertEqual(errors, [], output)
         self.assertEqual(digest(os.path.join(folder, "segmented.bin")), digest(self.segmented))
-        # The segments were really asked for as ranges.
-        self.program.wait_for_log(
-            lambda log: log.count(log_line("/segmented.bin", "HTTP/1.1 206 Partial Content")) >= 3)
+        # aria2c itself checks each reply's Content-Range against what it asked for;
+        # its log shows that the segments were really asked for and answered as ranges.
+        with open(log, encoding="utf-8", errors="replace") as file:
+            partial = re.findall(r"Response received:\nHTTP/1.1 206 Partial Content\n", file.read())
+        self.assertGreaterEqual(len(partial), 3, "aria2c did not get its segments as ranges")
 
     def local_part(self, folder, name):
         """A sparse copy of the first RESUME_AT bytes of the large file."""
