@@ -2,7 +2,7 @@
 // and the shutdown question.
 #include "app/MainDialogProc.h"
 
-#include "app/FreeAllConnections.h"
+#include "app/ClientList.h"
 #include "app/LogLine.h"
 #include "app/MainWindow.h"
 #include "app/StatusPanel.h"

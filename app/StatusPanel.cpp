@@ -1,6 +1,8 @@
-// ReapFinishedConnections, ShowSelectedClient and UpdateSessionStatistics.
+// ShowSelectedClient and UpdateSessionStatistics.
 #include "app/StatusPanel.h"
 
+#include "server/DisplayText.h"
+#include "app/ClientList.h"
 #include "app/MainWindow.h"
 #include "app/StatusTexts.h"
 #include "platform/clock/Ticks.h"
@@ -32,38 +34,18 @@ void BlankSelectedClient(Dialog* window)
 
 }
 
-void ReapFinishedConnections()
-{
-    Dialog* window = MainWindowHandle.load(std::memory_order_relaxed);
-    if (!window)
-        return;
-    // The count is asked again before every test, since each removal moves the
-    // next entry up into the same index.
-    for (int index = 0; index < ListGetCount(window, IdClientList);) {
-        auto* record = static_cast<ConnectionRecord*>(ListGetItemData(window, IdClientList, index));
-        if (!record || !IsConnectionFinished(record)) {
-            ++index;
-            continue;
-        }
-        delete record;
-        ListDeleteString(window, IdClientList, index);
-        std::uint16_t current = --SessionStatistics.CurrentlyConnected;
-        SetItemUnsigned(window, IdCurrentlyConnected, current);
-    }
-}
-
 void ShowSelectedClient()
 {
     Dialog* window = MainWindowHandle.load(std::memory_order_relaxed);
     if (!window)
         return;
-    int selected = ListGetSelection(window, IdClientList);
-    auto* record = selected < 0 ? nullptr : static_cast<ConnectionRecord*>(ListGetItemData(window, IdClientList, selected));
+    ConnectionRecord* record = SelectedConnection();
     if (!record) {
         BlankSelectedClient(window);
         return;
     }
-    SetItemText(window, IdRequestLine, CopyRequestLine(record).data());
+    // The client's own bytes: shown safe, never as control characters.
+    SetItemText(window, IdRequestLine, DisplayText(CopyRequestLine(record).data()).c_str());
     SetItemText(window, IdStatusLine, record->StatusLine.load(std::memory_order_relaxed));
 
     char text[64];

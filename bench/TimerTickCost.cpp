@@ -3,11 +3,11 @@
 // all 1,000 finishing between two steps. Also the cost of the events that follow a
 // step (the list's refresh and the repaint). Prints medians and the 99th percentile.
 // Usage: timer_tick_cost
+#include "app/ClientList.h"
 #include "app/StatusPanel.h"
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
@@ -15,6 +15,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/UserInput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include <vector>
 
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -82,8 +85,8 @@ int main(int argc, char** argv)
 
     std::vector<ConnectionRecord*> records;
     ListClients(window, records, Clients);
-    ui::testing::SelectListEntry(window, IdClientList, Clients / 2);
-    ui::testing::ProcessEvents();
+    gui::SelectListEntry(window, IdClientList, Clients / 2);
+    gui::ProcessEvents();
 
     std::vector<double> steps, events;
     for (int tick = 0; tick < Ticks; ++tick) {
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
         // The list's refresh and the repaint come when their timers are due.
         std::this_thread::sleep_for(std::chrono::milliseconds(45));
         auto waited = Clock::now();
-        ui::testing::ProcessEvents();
+        gui::ProcessEvents();
         events.push_back(Micros(Clock::now() - waited));
     }
     Report("timer step, 1000 clients connected", steps);
@@ -109,9 +112,9 @@ int main(int argc, char** argv)
         auto started = Clock::now();
         TimerStep();
         reaps.push_back(Micros(Clock::now() - started));
-        ui::testing::ProcessEvents();
+        gui::ProcessEvents();
         ListClients(window, records, Clients);
-        ui::testing::ProcessEvents();
+        gui::ProcessEvents();
     }
     Report("timer step, all 1000 clients finished since the last", reaps);
     for (ConnectionRecord* record : records)

@@ -10,16 +10,17 @@ CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWit
   -DHTTPD_FUZZ=ON -DSANITIZE="address;undefined" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target IntakeFuzzer HeaderFuzzer ResolutionFuzzer RegFileFuzzer ListingFuzzer
 status=0
-for target in intake:IntakeFuzzer header:HeaderFuzzer resolution:ResolutionFuzzer regfile:RegFileFuzzer listing:ListingFuzzer; do
-  corpus=${target%%:*}
-  fuzzer=${target##*:}
+# corpus:target:longest input; heads reach past the 8 KiB line limit.
+for target in intake:IntakeFuzzer:20000 header:HeaderFuzzer:4096 resolution:ResolutionFuzzer:4096 \
+  regfile:RegFileFuzzer:4096 listing:ListingFuzzer:4096; do
+  IFS=: read -r corpus fuzzer max_len <<<"$target"
   work="$build/corpus/$corpus"
   mkdir -p "$work" "$build/crashes"
   cp -n "$top/tests/fuzz/corpus/$corpus/"* "$work/" 2>/dev/null || true
   echo "== $fuzzer for ${seconds}s"
   log="$build/$fuzzer.log"
   set +e
-  "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  "$build/tests/fuzz/$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$fuzzer-" "$work" >"$log" 2>&1
   code=$?
   set -e

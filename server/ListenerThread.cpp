@@ -1,7 +1,7 @@
 // ListenerThread: set-up of the listening socket, then the accept loop.
 #include "server/ListenerThread.h"
 
-#include "app/LogLine.h"
+#include "server/WindowNotices.h"
 #include "platform/net/Sockets.h"
 #include "server/AdmitConnection.h"
 #include "settings/ServerSettings.h"

@@ -1,7 +1,10 @@
 #include "server/RequestLogLine.h"
 
+#include "server/DisplayText.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void FormatRequestLogLine(
     char (&line)[RequestLogLineCapacity], const char* url, const char* clientAddress, const char* outcome)
@@ -18,6 +21,6 @@ void FormatRequestLogLine(
         while (shown > 0 && (static_cast<unsigned char>(url[shown]) & 0xC0) == 0x80)
             --shown;
     }
-    std::snprintf(line, sizeof line, "[%.*s%s -> %s]  %s", static_cast<int>(shown), url, cut ? "..." : "",
-        clientAddress, outcome);
+    const std::string safeUrl = DisplayText(std::string(url, shown).c_str());
+    std::snprintf(line, sizeof line, "[%s%s -> %s]  %s", safeUrl.c_str(), cut ? "..." : "", clientAddress, outcome);
 }

@@ -7,8 +7,10 @@
 // A URL longer than this is shown cut at a character's start and marked with
 // "...": the log is for a person, and the URL that was mapped is not changed.
 constexpr std::size_t LoggedUrlLength = 512;
-constexpr std::size_t RequestLogLineCapacity = 1024;
+// The longest line: such a URL with every byte shown as %XX.
+constexpr std::size_t RequestLogLineCapacity = 2048;
 
-// Writes the line; url may be null for the form without one.
+// Writes the line, with the URL made safe to show (DisplayText); url may be null
+// for the form without one.
 void FormatRequestLogLine(
     char (&line)[RequestLogLineCapacity], const char* url, const char* clientAddress, const char* outcome);

@@ -1,6 +1,6 @@
 #include "server/SendErrorReply.h"
 
-#include "app/LogLine.h"
+#include "server/WindowNotices.h"
 #include "platform/net/Sockets.h"
 #include "server/ConnectionRecord.h"
 #include "server/Request.h"

@@ -2,7 +2,7 @@
 // the close.
 #include "server/TransferFile.h"
 
-#include "app/LogLine.h"
+#include "server/WindowNotices.h"
 #include "platform/files/Files.h"
 #include "platform/net/Sockets.h"
 #include "server/ConnectionRecord.h"

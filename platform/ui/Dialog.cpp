@@ -92,7 +92,6 @@ void SetWindowIcon(Dialog* dialog, const IconImage& icon)
         if (pixmap.isNull())
             return;
         window->setWindowIcon(QIcon(pixmap));
-        window->HasOwnIcon = true;
     });
 }
 

@@ -9,7 +9,6 @@
 #include "platform/ui/UiThread.h"
 #include "platform/ui/detail/DialogWindow.h"
 #include "platform/ui/detail/Rendezvous.h"
-#include "platform/ui/detail/TestHooks.h"
 
 #include <QApplication>
 
@@ -54,8 +53,6 @@ Dialog* CreateDialog(const DialogTemplate& dialogTemplate, Dialog* owner, Dialog
     if (focusFirst)
         record->Window->FocusFirstControl();
     record->Window->show();
-    if (DialogAppeared)
-        DialogAppeared(record);
     return record;
 }
 
@@ -80,16 +77,6 @@ DialogWindow* OpenWindow(Dialog* dialog)
 {
     DialogWindow* window = LiveWindow(dialog);
     return window && !dialog->Ended ? window : nullptr;
-}
-
-Dialog* FindLiveDialog(const char* caption)
-{
-    const QString wanted = QString::fromUtf8(caption ? caption : "");
-    for (Dialog* dialog : Live()) {
-        if (dialog->Window && dialog->Window->Caption() == wanted)
-            return dialog;
-    }
-    return nullptr;
 }
 
 void ForgetDialog(Dialog* dialog)

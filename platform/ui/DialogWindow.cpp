@@ -37,9 +37,8 @@ Qt::WindowFlags FlagsFor(const DialogTemplate& dialogTemplate, bool owned)
 DialogWindow::DialogWindow(Dialog* record, const DialogTemplate& dialogTemplate, QWidget* owner)
     : QDialog(owner, FlagsFor(dialogTemplate, owner != nullptr))
     , record_(record)
-    , caption_(QString::fromUtf8(dialogTemplate.Caption ? dialogTemplate.Caption : ""))
 {
-    setWindowTitle(caption_);
+    setWindowTitle(QString::fromUtf8(dialogTemplate.Caption ? dialogTemplate.Caption : ""));
     setFont(DialogFont(dialogTemplate));
     BaseUnits(font(), &BaseX, &BaseY);
     setFixedSize(ToPixels(dialogTemplate.Width, BaseX, 4), ToPixels(dialogTemplate.Height, BaseY, 8));

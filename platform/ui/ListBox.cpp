@@ -111,18 +111,6 @@ void ListBox::SetCurrent(int index)
     ScheduleRefresh();
 }
 
-void ListBox::SelectAsUser(int index)
-{
-    if (!Valid(index))
-        return;
-    Refresh();
-    // Through the view's own selection, as a click goes.
-    const QModelIndex row = model_->index(index, 0);
-    selectionModel()->setCurrentIndex(
-        row, selectable_ ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
-    scrollTo(row);
-}
-
 void ListBox::ScheduleRefresh()
 {
     pace_.Request(this, [this] { Refresh(); });

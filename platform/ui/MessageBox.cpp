@@ -4,7 +4,6 @@
 
 #include "platform/ui/detail/DialogLife.h"
 #include "platform/ui/detail/DialogWindow.h"
-#include "platform/ui/detail/TestHooks.h"
 #include "platform/ui/detail/UiCall.h"
 
 #include <QMessageBox>
@@ -50,16 +49,8 @@ MessageResult ShowMessageBox(
     Dialog* owner, const char* text, const char* caption, MessageIcon icon, MessageButtons buttons)
 {
     return detail::OnUi([=] {
-        QWidget* ownerWindow = detail::LiveWindow(owner);
-        const char* shownCaption = caption ? caption : "Error";
-        // Copied: the responder may set another responder while it runs.
-        if (auto responder = detail::MessageBoxResponder()) {
-            testing::MessageBoxRequest request { ownerWindow != nullptr, text ? text : "", shownCaption, icon,
-                buttons };
-            return responder(request);
-        }
-        return ShowQtBox(
-            ownerWindow, QString::fromUtf8(text ? text : ""), QString::fromUtf8(shownCaption), icon, buttons);
+        return ShowQtBox(detail::LiveWindow(owner), QString::fromUtf8(text ? text : ""),
+            QString::fromUtf8(caption ? caption : "Error"), icon, buttons);
     });
 }
 

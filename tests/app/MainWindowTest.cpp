@@ -3,7 +3,6 @@
 #include "app/LogLine.h"
 #include "app/MainWindow.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "server/ServerString.h"
@@ -11,6 +10,13 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/MessageBoxAnswers.h"
+#include "tests/support/ui/Screenshot.h"
+#include "tests/support/ui/TemplateArrangement.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +28,9 @@
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
-
-// Dialog units to pixels, rounded as the original platform's MulDiv does.
-int ToPixels(int units, int base, int divisor)
-{
-    return (units * base + divisor / 2) / divisor;
-}
 
 class MainWindow : public testing::Test {
 protected:
@@ -40,35 +40,25 @@ protected:
 
 }
 
-TEST_F(MainWindow, EveryControlAtItsPlaceWithItsText)
+TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
 {
     RunningServer server(httpd::test::TestSettings(root.Path()));
     ui::Dialog* window = server.Window();
-    int baseX = 0, baseY = 0;
-    testing_ui::DialogBaseUnits(window, &baseX, &baseY);
-    ASSERT_GT(baseX, 0);
-    ASSERT_GT(baseY, 0);
     EXPECT_EQ(testing_ui::WindowTitle(window), "Lintrawen HTTPd");
     testing_ui::Rect frame = testing_ui::WindowGeometry(window);
     EXPECT_EQ(frame.X, 0);
     EXPECT_EQ(frame.Y, 0);
-    EXPECT_EQ(frame.Width, ToPixels(243, baseX, 4));
-    EXPECT_EQ(frame.Height, ToPixels(169, baseY, 8));
     EXPECT_TRUE(testing_ui::HasIcon(window));
+    testing_ui::ExpectTemplateArrangement(window, MainDialogTemplate);
     for (const ui::ControlTemplate& control : MainDialogTemplate.Controls) {
-        if (control.Id == IdUnaddressed)
+        if (control.Id == IdUnaddressed || control.Id == IdServerLog || control.Id == IdClientList)
             continue;
         SCOPED_TRACE(control.Id);
-        testing_ui::Rect place = testing_ui::ControlGeometry(window, control.Id);
-        EXPECT_EQ(place.X, ToPixels(control.X, baseX, 4));
-        EXPECT_EQ(place.Y, ToPixels(control.Y, baseY, 8));
-        EXPECT_EQ(place.Width, ToPixels(control.Width, baseX, 4));
-        EXPECT_EQ(place.Height, ToPixels(control.Height, baseY, 8));
-        if (control.Id != IdServerLog && control.Id != IdClientList) {
-            EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
-        }
+        EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
     }
     testing_ui::SaveScreenshot(window, httpd::test::ScreenshotPath("main-window"));
+    const std::vector<int> tabStops = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog };
+    EXPECT_EQ(testing_ui::TabThroughControls(window), tabStops);
 }
 
 TEST_F(MainWindow, FirstLineIsTheServerString)
@@ -160,7 +150,7 @@ TEST_F(MainWindow, AnsweringNoKeepsEverythingRunning)
     EXPECT_EQ(asked.Caption, "Shut Down");
     EXPECT_EQ(asked.Icon, ui::MessageIcon::Question);
     EXPECT_EQ(asked.Buttons, ui::MessageButtons::YesNo);
-    EXPECT_TRUE(asked.HasOwner);
+    EXPECT_EQ(asked.Owner, server.Window());
     EXPECT_FALSE(testing_ui::HasEnded(server.Window()));
     EXPECT_EQ(MainWindowHandle.load(), server.Window());
     server.Get("/again");

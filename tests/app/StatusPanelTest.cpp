@@ -1,10 +1,10 @@
 // The status panel on the running main window: reaping finished entries, the
 // selected client's details and the session statistics.
 #include "app/MainWindow.h"
+#include "app/ClientList.h"
 #include "app/StatusPanel.h"
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
@@ -12,6 +12,10 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/Screenshot.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,7 @@
 
 using httpd::test::RunningServer;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/SingleInstance.h"
-#include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/LoopbackClient.h"
@@ -12,6 +11,12 @@
 #include "tests/support/ProgramAsUser.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UserFolder.h"
+#include "tests/support/ui/AppearingDialogs.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/MessageBoxAnswers.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +33,7 @@ extern char** environ;
 
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
 

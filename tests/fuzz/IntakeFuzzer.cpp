@@ -1,12 +1,14 @@
 // Fuzzes the head intake: arbitrary bytes as a client's head, through the real line
 // reader and classification over a socket pair. The request line and the URL must
-// stay terminated within their buffers, and the outcome must be a taken request or
-// one of the defined error replies, byte for byte.
+// stay terminated within their buffers, the outcome must be a taken request or one
+// of the defined error replies, byte for byte, and no log line may hold a control
+// byte, whatever the client sent.
 #include "server/ConnectionRecord.h"
 #include "server/Request.h"
 #include "server/RequestIntake.h"
 #include "server/ServerString.h"
 #include "settings/ServerSettings.h"
+#include "tests/fuzz/FuzzedWindowNotices.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(request.Method == RequestMethod::None);
         if (tooLong)
             Check(request.LineTooLong);
+    }
+    for (const std::string& logged : TakeLoggedLines()) {
+        for (unsigned char byte : logged)
+            Check(byte >= 0x20 && byte != 0x7F);
     }
     close(pair[0]);
     delete record;

@@ -2,13 +2,13 @@
 // the backlog or are refused with an error reply, the listener keeps running, and
 // once the limit is back every client is served.
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "tests/load/ClientCrowd.h"
 #include "tests/load/ProcessFigures.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@ using httpd::test::ClientCrowd;
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 
 namespace {
 
@@ -67,12 +68,12 @@ TEST(DescriptorLimit, BurstBeyondItWaitsOrIsRefusedAndLaterClientsAreServed)
     const std::size_t connected = burst.ConnectAll(server.Port(), std::chrono::seconds(10));
     // Held without requests, each accepted connection keeps its descriptor: the
     // listener can take no more than the free ones, and the rest wait.
-    ui::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
     const int listed = ui::ListGetCount(server.Window(), IdClientList);
     requestsGo.store(true);
-    ui::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
     limit.Restore();
-    ui::testing::PumpUntil([&] { return fetched.load(); }, std::chrono::seconds(40));
+    gui::PumpUntil([&] { return fetched.load(); }, std::chrono::seconds(40));
     fetching.join();
     ASSERT_TRUE(lowered);
     ASSERT_EQ(connected, BurstClients);

@@ -2,7 +2,6 @@
 // 1 MiB: every body whole, the data count exact, the client list emptied, and the
 // burst's threads and memory gone again once the idle threads have ended.
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/SessionStatistics.h"
 #include "tests/load/ClientCrowd.h"
@@ -11,6 +10,8 @@
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using httpd::test::ClientCrowd;
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 
 namespace {
 
@@ -88,11 +90,11 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
         server.WhilePumping([&] { return crowd->ConnectAll(port, std::chrono::seconds(30)); }), clients);
     // All connected and listed at the same moment, each with a thread of its own
     // (idle threads left from earlier requests take some of them).
-    EXPECT_TRUE(ui::testing::PumpUntil(
+    EXPECT_TRUE(gui::PumpUntil(
         [&] { return ui::ListGetCount(server.Window(), IdClientList) == static_cast<int>(clients); },
         std::chrono::seconds(20)));
     // Entries are listed before their threads start, so the threads may come a moment later.
-    EXPECT_TRUE(ui::testing::PumpUntil([&] { return httpd::test::ThreadCount() > clients; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(gui::PumpUntil([&] { return httpd::test::ThreadCount() > clients; }, std::chrono::seconds(20)))
         << httpd::test::ThreadCount() << " threads for " << clients << " clients";
 
     auto replies
@@ -104,14 +106,14 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
     ASSERT_TRUE(server.WaitUntilNoClients());
     // Read after the reaping, which has seen every thread's last write.
     EXPECT_EQ(SessionStatistics.TotalDataSent.load() - sentBefore, clients * BodySize);
-    EXPECT_TRUE(ui::testing::PumpUntil(
+    EXPECT_TRUE(gui::PumpUntil(
         [&] {
-            return ui::testing::ControlText(server.Window(), IdConnectionCounter)
+            return gui::ControlText(server.Window(), IdConnectionCounter)
                 == std::to_string(clients + 1);
         },
         std::chrono::seconds(5)));
 
-    ui::testing::PumpUntil(
+    gui::PumpUntil(
         [&] {
             return httpd::test::ThreadCount() <= threadsBefore
                 && (httpd::test::UnderSanitizer

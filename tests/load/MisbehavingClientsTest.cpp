@@ -2,7 +2,6 @@
 // resets, ones that close before their head ends. Each gets its truthful log line,
 // holds up nobody else, and the server goes on serving.
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "tests/load/HeldClient.h"
@@ -10,6 +9,7 @@
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ using httpd::test::HeldClient;
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 
 namespace {
 
@@ -93,7 +94,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(SmallFileServed());
-        ASSERT_TRUE(ui::testing::PumpUntil(
+        ASSERT_TRUE(gui::PumpUntil(
             [&] { return ui::ListGetCount(server->Window(), IdClientList) == 1; }, std::chrono::seconds(5)));
         auto* held = static_cast<ConnectionRecord*>(ui::ListGetItemData(server->Window(), IdClientList, 0));
         ASSERT_NE(held, nullptr);

@@ -1,7 +1,7 @@
 #include "tests/load/ServerLogCount.h"
 
-#include "platform/ui/Testing.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
 
 namespace httpd::test {
 
@@ -16,7 +16,7 @@ std::size_t CountLogLines(const RunningServer& server, const std::string& text)
 bool WaitForLogCount(
     RunningServer& server, const std::string& text, std::size_t count, std::chrono::milliseconds limit)
 {
-    return platform::ui::testing::PumpUntil([&] { return CountLogLines(server, text) >= count; }, limit);
+    return gui::PumpUntil([&] { return CountLogLines(server, text) >= count; }, limit);
 }
 
 }

@@ -2,7 +2,6 @@
 // socket time-out, so they keep their threads for longer than the time-out, others
 // are served meanwhile, and each gets its reply once its head is complete.
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "tests/load/ProcessFigures.h"
@@ -10,6 +9,7 @@
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(SlowClients, HeadsAByteASecondKeepTheirThreadsAndAreServed)
 
     Dripper dripper(server.Port());
     // Past twice the time-out: a time-out on the whole head would have cut them off.
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return dripper.BytesSent() >= 7; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(gui::PumpUntil([&] { return dripper.BytesSent() >= 7; }, std::chrono::seconds(15)));
     EXPECT_EQ(RunningListedClients(server), SlowClients);
     // Each waits in a thread of its own.
     EXPECT_GT(httpd::test::ThreadCount(), SlowClients);
@@ -115,7 +116,7 @@ TEST(SlowClients, HeadsAByteASecondKeepTheirThreadsAndAreServed)
     EXPECT_LT(dripper.BytesSent(), SlowHead.size());
     EXPECT_EQ(RunningListedClients(server), SlowClients);
 
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return dripper.Finished(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(gui::PumpUntil([&] { return dripper.Finished(); }, std::chrono::seconds(20)));
     ASSERT_EQ(dripper.Replies().size(), SlowClients);
     for (std::size_t i = 0; i < SlowClients; ++i) {
         SCOPED_TRACE(i);

@@ -2,12 +2,13 @@
 // accept failures, the client list and its records, and the finished mark.
 #include "platform/net/Sockets.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 using httpd::test::RunningServer;
 using httpd::test::TempFolder;
 namespace ui = platform::ui;
+namespace gui = httpd::test::gui;
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     void SetUp() override { root.WriteFile("index.html", "hello"); }
 
     int ListedClients(RunningServer& server) { return ui::ListGetCount(server.Window(), IdClientList); }
-    std::string Text(RunningServer& server, int id) { return ui::testing::ControlText(server.Window(), id); }
+    std::string Text(RunningServer& server, int id) { return gui::ControlText(server.Window(), id); }
 
     TempFolder root { "listener" };
 };
@@ -80,7 +82,7 @@ TEST_F(ListenerThread, TakenPortGivesTheTwoErrorLines)
     EXPECT_EQ(lines[2], "Another server may be running on this port.");
     // Clients reach the other program, and nobody is listed here.
     int client = httpd::test::ConnectLoopback(port);
-    ui::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(600));
     EXPECT_EQ(ListedClients(server), 0);
     close(client);
     close(other);
@@ -93,17 +95,17 @@ TEST_F(ListenerThread, CountsAndListsEveryClientWithItsRecord)
     std::vector<int> held;
     for (int i = 0; i < Clients; ++i)
         held.push_back(httpd::test::ConnectLoopback(server.Port()));
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return ListedClients(server) == Clients; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(gui::PumpUntil([&] { return ListedClients(server) == Clients; }, std::chrono::seconds(10)));
     EXPECT_EQ(Text(server, IdConnectionCounter), std::to_string(Clients));
     EXPECT_EQ(Text(server, IdCurrentlyConnected), std::to_string(Clients));
     for (int index = 0; index < Clients; ++index) {
         auto* record = static_cast<ConnectionRecord*>(ui::ListGetItemData(server.Window(), IdClientList, index));
         ASSERT_NE(record, nullptr);
         EXPECT_STREQ(record->ClientAddress, "127.0.0.1");
-        EXPECT_EQ(ui::testing::ListEntryText(server.Window(), IdClientList, index), "127.0.0.1");
+        EXPECT_EQ(gui::ListEntryText(server.Window(), IdClientList, index), "127.0.0.1");
     }
     // Open connections are not finished, so ticks leave them listed.
-    ui::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(1200));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1200));
     EXPECT_EQ(ListedClients(server), Clients);
     for (int client : held)
         close(client);
@@ -142,7 +144,7 @@ TEST_F(ListenerThread, ResetsAndTheDescriptorLimitDoNotEndTheListener)
     rlimit low = original;
     low.rlim_cur = static_cast<rlim_t>(HighestOpenDescriptor() + 1);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    ui::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
     for (int client : burst)
         close(client);

@@ -1,7 +1,6 @@
 // The options dialog over the running main window: what it shows, what OK puts in
 // memory and in the store, the notices, and what never changes anything.
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "settings/OptionsDialogProc.h"
@@ -9,6 +8,13 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/MessageBoxAnswers.h"
+#include "tests/support/ui/Screenshot.h"
+#include "tests/support/ui/TemplateArrangement.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +28,7 @@
 using httpd::test::ReadWholeFile;
 using httpd::test::RunningServer;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
 
@@ -110,7 +116,12 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
     for (const auto& [id, limit] : limits)
         EXPECT_EQ(testing_ui::ControlLimit(dialog, id), limit) << id;
     EXPECT_TRUE(testing_ui::HasFocus(dialog, IdLocalRoot));
+    testing_ui::ExpectTemplateArrangement(dialog, OptionsDialogTemplate);
     testing_ui::SaveScreenshot(dialog, httpd::test::ScreenshotPath("options-dialog"));
+    // The disabled box is passed over.
+    const std::vector<int> tabStops = { IdLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile, IdError404Document,
+        IdEnableDirList, IdOptionsOk, IdOptionsCancel };
+    EXPECT_EQ(testing_ui::TabThroughControls(dialog), tabStops);
     testing_ui::DestroyDialogForTest(dialog);
 }
 
@@ -134,6 +145,7 @@ TEST_F(OptionsDialog, ChangedPortShowsTheNoticeOnce)
     ui::SetItemText(dialog, IdServerPort, "81");
     ASSERT_TRUE(PressOk(dialog));
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Owner, dialog);
     EXPECT_EQ(boxes[0].Text, "Your change to the server port will take effect the next time you start Lintrawen HTTPd.");
     EXPECT_EQ(boxes[0].Caption, "Notice");
     EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Information);
@@ -167,8 +179,10 @@ TEST_F(OptionsDialog, PortOutsideTheRangeIsRefused)
         ui::SetItemText(dialog, IdDefaultFile, "changed.html");
         EXPECT_FALSE(PressOk(dialog));
         ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Owner, dialog);
         EXPECT_EQ(boxes[0].Text, "Please enter a port from 1 to 65535.");
         EXPECT_EQ(boxes[0].Caption, "Configure Options");
+        EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Information);
         EXPECT_STREQ(ReadServerSettings().DefaultFile, "index.html");
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
         testing_ui::DestroyDialogForTest(dialog);
@@ -246,6 +260,9 @@ TEST_F(OptionsDialog, StoreThatCannotBeWrittenIsReported)
     setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Your settings could not be saved. They apply until Lintrawen HTTPd is shut down.");
+    EXPECT_EQ(boxes[0].Caption, "Configure Options");
+    EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Error);
+    EXPECT_EQ(boxes[0].Buttons, ui::MessageButtons::Ok);
     // In memory the new value applies all the same.
     EXPECT_STREQ(ReadServerSettings().DefaultFile, "home.html");
     testing_ui::DestroyDialogForTest(dialog);

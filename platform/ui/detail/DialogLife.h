@@ -20,9 +20,6 @@ DialogWindow* LiveWindow(Dialog* dialog);
 // The window of a dialog that exists and has not ended, else null.
 DialogWindow* OpenWindow(Dialog* dialog);
 
-// The first live dialog with this caption (UTF-8), else null.
-Dialog* FindLiveDialog(const char* caption);
-
 // Called by the window's destructor: the handle no longer names a window.
 void ForgetDialog(Dialog* dialog);
 

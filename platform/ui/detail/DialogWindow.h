@@ -49,7 +49,6 @@ public:
     const ControlEntry* Entry(int id) const;
     QWidget* Control(int id) const;
     const std::vector<ControlEntry>& Controls() const { return controls_; }
-    const QString& Caption() const { return caption_; }
 
     // Calls the procedure unless the dialog has ended; returns what it returned.
     bool Send(const Message& message);
@@ -60,7 +59,6 @@ public:
 
     int BaseX = 0;
     int BaseY = 0;
-    bool HasOwnIcon = false;
     // Above zero while the layer itself changes a list's selection, which must
     // not reach the procedure as a selection change.
     int QuietSelection = 0;
@@ -82,7 +80,6 @@ private:
     bool MayRepaintNow();
 
     Dialog* record_;
-    QString caption_;
     std::vector<ControlEntry> controls_;
     QTimer* timer_ = nullptr;
     bool destroying_ = false;

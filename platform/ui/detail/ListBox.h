@@ -53,8 +53,6 @@ public:
     // Makes the entry current (and selected in a list that selects) and scrolls
     // it into view; -1 clears both.
     void SetCurrent(int index);
-    // Selects the entry as a user's click does, notifying as a click would.
-    void SelectAsUser(int index);
     // Brings the view up to date now.
     void Refresh();
 

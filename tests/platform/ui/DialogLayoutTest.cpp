@@ -1,51 +1,102 @@
-// Templates become windows: places and sizes from the dialog font's base units, the
-// frame's position, texts, states and the first focus.
+// Templates become windows: places and sizes in pixels of the dialog font, the
+// frame's position, kinds, texts, states, the first focus and the Tab order.
 #include "TestDialog.h"
 
 #include "platform/ui/Controls.h"
+#include "tests/support/ui/TemplateArrangement.h"
+
+#include <gtest/gtest-spi.h>
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 using namespace uitest;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 using DialogLayout = OpenDialog;
 
-TEST_F(DialogLayout, EveryControlSitsAtItsTemplateRectangleInPixels)
-{
-    int baseX = 0, baseY = 0;
-    testing_ui::DialogBaseUnits(dialog, &baseX, &baseY);
-    ASSERT_GT(baseX, 0);
-    ASSERT_GT(baseY, 0);
-    for (const ui::ControlTemplate& control : TestTemplate.Controls) {
-        SCOPED_TRACE(control.Id);
-        testing_ui::Rect place = testing_ui::ControlGeometry(dialog, control.Id);
-        EXPECT_EQ(place.X, ToPixels(control.X, baseX, 4));
-        EXPECT_EQ(place.Y, ToPixels(control.Y, baseY, 8));
-        EXPECT_EQ(place.Width, ToPixels(control.Width, baseX, 4));
-        EXPECT_EQ(place.Height, ToPixels(control.Height, baseY, 8));
-    }
-    testing_ui::Rect frame = testing_ui::WindowGeometry(dialog);
-    EXPECT_EQ(frame.X, 0);
-    EXPECT_EQ(frame.Y, 0);
-    EXPECT_EQ(frame.Width, ToPixels(TestTemplate.Width, baseX, 4));
-    EXPECT_EQ(frame.Height, ToPixels(TestTemplate.Height, baseY, 8));
-    EXPECT_EQ(testing_ui::WindowTitle(dialog), "Layer Test");
+namespace {
+
+struct Placed {
+    int Id;
+    testing_ui::Rect Pixels;
+};
+
+struct Layout {
+    const ui::DialogTemplate* Template;
+    int Width, Height;
+    std::vector<Placed> Controls;
+};
+
+// DejaVu Sans Mono on the 96 dpi screen of the test platform. At 8 pt a letter is
+// 6.61 px wide (344 px for the 52 Latin letters) and a line 13 px high, so the
+// base units are 7 px across and 13 px down; at 16 pt a letter is 12.64 px (657
+// px) and a line 25 px, so 13 and 25 px. A dialog unit is a quarter of the first
+// and an eighth of the second, with halves rounded up: at 8 pt x = 9 units is
+// 15.75 px, shown at 16, and y = 2 units is 3.25 px, shown at 3.
+const Layout Layouts[] = {
+    { &FixedFontTemplate, 385, 156,
+        {
+            { IdGroup, { 7, 3, 210, 98 } },
+            { IdList, { 16, 18, 105, 72 } },
+            { IdQuietList, { 126, 18, 84, 72 } },
+            { IdEdit, { 228, 7, 140, 20 } },
+            { IdNumber, { 228, 33, 53, 20 } },
+            { IdReadOnly, { 228, 59, 140, 20 } },
+            { IdLabel, { 228, 85, 70, 13 } },
+            { IdRightLabel, { 301, 85, 35, 13 } },
+            { IdProgress, { 7, 107, 210, 16 } },
+            { IdButton, { 228, 104, 70, 23 } },
+            { IdOtherButton, { 301, 104, 70, 23 } },
+            { IdAutoCheck, { 7, 130, 105, 16 } },
+            { IdManualCheck, { 116, 130, 105, 16 } },
+            { IdDisabledCheck, { 228, 130, 105, 16 } },
+        } },
+    { &LargeFixedFontTemplate, 715, 300,
+        {
+            { IdGroup, { 13, 6, 390, 188 } },
+            { IdList, { 29, 34, 195, 138 } },
+            { IdEdit, { 423, 13, 260, 38 } },
+            { IdNumber, { 423, 63, 98, 38 } },
+            { IdRightLabel, { 559, 163, 65, 25 } },
+            { IdProgress, { 13, 206, 390, 31 } },
+            { IdManualCheck, { 215, 250, 195, 31 } },
+        } },
+};
+
 }
 
-TEST_F(DialogLayout, BaseUnitsFollowTheTemplateFontSize)
+TEST_F(DialogLayout, ControlsAndWindowTakeThePixelsOfTheirDialogUnitsInTheTemplateFont)
 {
-    ui::Dialog* large = testing_ui::CreateDialogForTest(LargeFontTemplate, nullptr, RecordingProcedure);
-    int smallX = 0, smallY = 0, largeX = 0, largeY = 0;
-    testing_ui::DialogBaseUnits(dialog, &smallX, &smallY);
-    testing_ui::DialogBaseUnits(large, &largeX, &largeY);
-    // Twice the point size: about twice the base units, whatever the face.
-    EXPECT_GE(largeX * 2, smallX * 3);
-    EXPECT_GE(largeY * 2, smallY * 3);
-    EXPECT_EQ(testing_ui::WindowGeometry(large).Width, ToPixels(LargeFontTemplate.Width, largeX, 4));
-    testing_ui::DestroyDialogForTest(large);
+    for (const Layout& layout : Layouts) {
+        SCOPED_TRACE(layout.Template->Caption);
+        ui::Dialog* fixed = testing_ui::CreateDialogForTest(*layout.Template, nullptr, RecordingProcedure);
+        ASSERT_NE(fixed, nullptr);
+        for (const Placed& control : layout.Controls) {
+            SCOPED_TRACE(control.Id);
+            const testing_ui::Rect place = testing_ui::ControlGeometry(fixed, control.Id);
+            EXPECT_EQ(place.X, control.Pixels.X);
+            EXPECT_EQ(place.Y, control.Pixels.Y);
+            EXPECT_EQ(place.Width, control.Pixels.Width);
+            EXPECT_EQ(place.Height, control.Pixels.Height);
+        }
+        // An ownerless dialog opens at the top-left corner of the screen.
+        const testing_ui::Rect frame = testing_ui::WindowGeometry(fixed);
+        EXPECT_EQ(frame.X, 0);
+        EXPECT_EQ(frame.Y, 0);
+        EXPECT_EQ(frame.Width, layout.Width);
+        EXPECT_EQ(frame.Height, layout.Height);
+        testing_ui::DestroyDialogForTest(fixed);
+    }
+}
+
+TEST_F(DialogLayout, ArrangementCheckPassesItsOwnTemplateAndFailsAnother)
+{
+    testing_ui::ExpectTemplateArrangement(dialog, TestTemplate);
+    // The same ids arranged otherwise: there the button sits above the edit.
+    EXPECT_NONFATAL_FAILURE(testing_ui::ExpectTemplateArrangement(dialog, ButtonFirstTemplate), "y of controls");
 }
 
 TEST_F(DialogLayout, OwnedDialogOpensAtTheOwnersClientOrigin)
@@ -79,10 +130,12 @@ TEST_F(DialogLayout, DestroyingTheOwnerEndsTheOwnedDialogsHandleToo)
     testing_ui::DestroyDialogForTest(owned);
 }
 
-TEST_F(DialogLayout, ControlsShowTheirTemplateTextAndState)
+TEST_F(DialogLayout, ControlsShowTheirTemplateKindTextAndState)
 {
+    EXPECT_EQ(testing_ui::WindowTitle(dialog), "Layer Test");
     for (const ui::ControlTemplate& control : TestTemplate.Controls) {
         SCOPED_TRACE(control.Id);
+        EXPECT_EQ(testing_ui::ControlKindOf(dialog, control.Id), control.Kind);
         if (control.Kind != ui::ControlKind::ListBox && control.Kind != ui::ControlKind::ProgressBar) {
             EXPECT_EQ(testing_ui::ControlText(dialog, control.Id), control.Text);
         }
@@ -94,6 +147,16 @@ TEST_F(DialogLayout, ControlsShowTheirTemplateTextAndState)
     EXPECT_TRUE(testing_ui::IsVisible(dialog));
     ASSERT_EQ(Recorded.Messages.size(), 1u);
     EXPECT_EQ(Recorded.Messages[0].Kind, ui::MessageKind::Init);
+}
+
+TEST_F(DialogLayout, TabVisitsTheEnabledTabStopsInTemplateOrder)
+{
+    // Group box, labels and progress bar take no focus; the disabled box is passed.
+    const std::vector<int> expected
+        = { IdList, IdQuietList, IdEdit, IdNumber, IdReadOnly, IdButton, IdOtherButton, IdAutoCheck, IdManualCheck };
+    EXPECT_EQ(testing_ui::TabThroughControls(dialog), expected);
+    EXPECT_TRUE(testing_ui::HasFocus(dialog, IdList));
+    EXPECT_TRUE(Recorded.Commands().empty());
 }
 
 TEST_F(DialogLayout, IconFromXpmLines)

@@ -10,7 +10,7 @@
 
 using namespace uitest;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 namespace {
 
@@ -36,6 +36,7 @@ struct ModalState {
     int OuterTicksWhileInnerOpen = 0;
     int InnerTicks = 0;
     int InnerResult = 0;
+    bool Asked = false;
     std::string TextFromWorker;
     std::atomic<bool> WorkerDone { false };
     std::thread Worker;
@@ -49,8 +50,10 @@ void InnerTick(ui::Dialog* inner)
         ui::EndDialog(inner, -2);
         return;
     }
-    if (!State->WorkerDone || State->InnerTicks < 3 || State->OuterTicksWhileInnerOpen < 3)
+    // The timer goes on while the box is open: it asks once.
+    if (State->Asked || !State->WorkerDone || State->InnerTicks < 3 || State->OuterTicksWhileInnerOpen < 3)
         return;
+    State->Asked = true;
     State->TextFromWorker = testing_ui::ControlText(inner, IdEdit);
     if (ui::ShowMessageBox(inner, "Done?", nullptr, ui::MessageIcon::Question, ui::MessageButtons::YesNo)
         == ui::MessageResult::Yes)
@@ -123,11 +126,12 @@ TEST(ModalDialog, ModalOverModalWithAMessageBoxKeepsTimersAndOtherThreadsGoing)
     EXPECT_GE(state.OuterTicksWhileInnerOpen, 3);
     EXPECT_EQ(state.TextFromWorker, "from worker");
     ASSERT_EQ(state.Boxes.size(), 1u);
-    EXPECT_TRUE(state.Boxes[0].HasOwner);
+    EXPECT_EQ(state.Boxes[0].Owner, state.Inner);
     EXPECT_EQ(state.Boxes[0].Text, "Done?");
     EXPECT_EQ(state.Boxes[0].Caption, "Error");
     EXPECT_EQ(state.Boxes[0].Icon, ui::MessageIcon::Question);
     EXPECT_EQ(state.Boxes[0].Buttons, ui::MessageButtons::YesNo);
+    EXPECT_EQ(state.Boxes[0].Default, ui::MessageResult::Yes);
     // Both windows are gone once their loops returned.
     EXPECT_FALSE(testing_ui::IsVisible(state.Inner));
 }
@@ -151,8 +155,40 @@ TEST(ModalDialog, MessageBoxWithoutOwnerHasTheDefaultCaptionOnlyWhenNoneIsGiven)
     ui::ShowMessageBox(nullptr, "second", "Notice", ui::MessageIcon::Information, ui::MessageButtons::Ok);
     testing_ui::SetMessageBoxResponder(nullptr);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_FALSE(boxes[0].HasOwner);
+    EXPECT_EQ(boxes[0].Owner, nullptr);
+    EXPECT_EQ(boxes[0].Text, "first");
     EXPECT_EQ(boxes[0].Caption, "Error");
+    EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Error);
+    EXPECT_EQ(boxes[0].Buttons, ui::MessageButtons::Ok);
     EXPECT_EQ(boxes[1].Caption, "Notice");
     EXPECT_EQ(boxes[1].Icon, ui::MessageIcon::Information);
+}
+
+TEST(ModalDialog, MessageBoxReturnsTheButtonThatClosedIt)
+{
+    struct Case {
+        ui::MessageButtons Buttons;
+        ui::MessageResult Clicked;
+    };
+    const Case cases[] = {
+        { ui::MessageButtons::YesNo, ui::MessageResult::Yes },
+        { ui::MessageButtons::YesNo, ui::MessageResult::No },
+        { ui::MessageButtons::Ok, ui::MessageResult::Ok },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(static_cast<int>(entry.Clicked));
+        std::vector<testing_ui::MessageBoxRequest> boxes;
+        testing_ui::SetMessageBoxResponder([&](const testing_ui::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return entry.Clicked;
+        });
+        EXPECT_EQ(ui::ShowMessageBox(nullptr, "Go on?", "Question", ui::MessageIcon::Question, entry.Buttons),
+            entry.Clicked);
+        testing_ui::SetMessageBoxResponder(nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Buttons, entry.Buttons);
+        if (entry.Buttons == ui::MessageButtons::YesNo) {
+            EXPECT_EQ(boxes[0].Default, ui::MessageResult::Yes);
+        }
+    }
 }

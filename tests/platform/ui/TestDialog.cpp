@@ -34,7 +34,9 @@ constexpr ControlTemplate ButtonFirstControls[] = {
 
 const DialogTemplate TestTemplate
     = { 1, "Layer Test", 220, 96, "MS Sans Serif", 8, TitleBar | SystemMenu | MinimizeBox, TestControls };
-const DialogTemplate LargeFontTemplate = { 2, "Layer Test Large", 220, 96, "MS Sans Serif", 16,
+const DialogTemplate FixedFontTemplate = { 2, "Layer Test Fixed", 220, 96, "DejaVu Sans Mono", 8,
+    TitleBar | SystemMenu | MinimizeBox, TestControls };
+const DialogTemplate LargeFixedFontTemplate = { 4, "Layer Test Fixed Large", 220, 96, "DejaVu Sans Mono", 16,
     TitleBar | SystemMenu | MinimizeBox, TestControls };
 const DialogTemplate ButtonFirstTemplate
     = { 3, "Layer Test Buttons", 90, 40, "MS Sans Serif", 8, TitleBar | DialogFrame, ButtonFirstControls };
@@ -65,27 +67,22 @@ bool RecordingProcedure(Dialog* dialog, const Message& message)
     return Recorded.React ? Recorded.React(dialog, message) : true;
 }
 
-int ToPixels(int units, int base, int divisor)
-{
-    return (units * base + divisor / 2) / divisor;
-}
-
 void OpenDialog::SetUp()
 {
     Recorded = Recorder {};
-    dialog = platform::ui::testing::CreateDialogForTest(TestTemplate, nullptr, RecordingProcedure);
+    dialog = httpd::test::gui::CreateDialogForTest(TestTemplate, nullptr, RecordingProcedure);
     ASSERT_NE(dialog, nullptr);
 }
 
 void OpenDialog::TearDown()
 {
-    platform::ui::testing::DestroyDialogForTest(dialog);
+    httpd::test::gui::DestroyDialogForTest(dialog);
     Recorded = Recorder {};
 }
 
 bool PumpFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    return platform::ui::testing::PumpUntil(done, limit);
+    return httpd::test::gui::PumpUntil(done, limit);
 }
 
 }

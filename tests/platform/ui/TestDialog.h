@@ -3,7 +3,13 @@
 #pragma once
 
 #include "platform/ui/Dialog.h"
-#include "platform/ui/Testing.h"
+#include "tests/support/ui/AppearingDialogs.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/MessageBoxAnswers.h"
+#include "tests/support/ui/Screenshot.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +36,11 @@ enum : int {
     IdDisabledCheck,
 };
 
-extern const platform::ui::DialogTemplate TestTemplate; // "Layer Test", 8 pt.
-extern const platform::ui::DialogTemplate LargeFontTemplate; // The same at 16 pt.
+extern const platform::ui::DialogTemplate TestTemplate; // "Layer Test", the desktop's face at 8 pt.
+// The same controls in DejaVu Sans Mono, whose metrics the layout tests know, at 8
+// and at 16 pt.
+extern const platform::ui::DialogTemplate FixedFontTemplate;
+extern const platform::ui::DialogTemplate LargeFixedFontTemplate;
 extern const platform::ui::DialogTemplate ButtonFirstTemplate; // A push button takes the first focus.
 
 // What the recording procedure saw, and how it answers. UI thread only.
@@ -48,9 +57,6 @@ extern Recorder Recorded;
 
 // Records the message, then answers as React does (true when React is unset).
 bool RecordingProcedure(platform::ui::Dialog* dialog, const platform::ui::Message& message);
-
-// Dialog units to pixels, rounded as the original platform's MulDiv does.
-int ToPixels(int units, int base, int divisor);
 
 // Pumps events until done() holds or the limit passes.
 bool PumpFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));

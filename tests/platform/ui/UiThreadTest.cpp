@@ -12,7 +12,7 @@
 
 using namespace uitest;
 namespace ui = platform::ui;
-namespace testing_ui = platform::ui::testing;
+namespace testing_ui = httpd::test::gui;
 
 using RunAsOneStep = OpenDialog;
 

@@ -4,11 +4,13 @@
 #include "app/MainWindow.h"
 #include "platform/net/Sockets.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "server/SessionStatistics.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/TestDialogs.h"
+#include "tests/support/ui/WindowQueries.h"
 
 #include <cstring>
 
@@ -36,8 +38,8 @@ RunningServer::RunningServer(const ServerSettingsRecord& settings)
     SessionStatistics.TotalAtLastTick = 0;
     ReplaceServerSettings(settings);
     (void)platform::net::StartSocketLibrary();
-    window_ = ui::testing::CreateDialogForTest(MainDialogTemplate, nullptr, MainDialogProc);
-    ui::testing::PumpUntil(
+    window_ = gui::CreateDialogForTest(MainDialogTemplate, nullptr, MainDialogProc);
+    gui::PumpUntil(
         [this] {
             for (const std::string& line : LogLines())
                 if (line.rfind("Server bound to ", 0) == 0 || line.rfind("ERROR: ", 0) == 0)
@@ -51,15 +53,15 @@ RunningServer::~RunningServer()
 {
     platform::net::EndSocketLibrary();
     // After a shutdown the entries stay in the ended window; nothing is reaped.
-    if (!ui::testing::HasEnded(window_))
+    if (!gui::HasEnded(window_))
         WaitUntilNoClients();
     MainWindowHandle.store(nullptr);
-    ui::testing::DestroyDialogForTest(window_);
+    gui::DestroyDialogForTest(window_);
 }
 
 void RunningServer::PumpUntilReady(const std::function<bool()>& ready, std::chrono::milliseconds limit)
 {
-    ui::testing::PumpUntil(ready, limit);
+    gui::PumpUntil(ready, limit);
 }
 
 std::string RunningServer::Fetch(const std::string& request)
@@ -78,13 +80,13 @@ std::vector<std::string> RunningServer::LogLines() const
     std::vector<std::string> lines;
     int count = ui::ListGetCount(window_, IdServerLog);
     for (int index = 0; index < count; ++index)
-        lines.push_back(ui::testing::ListEntryText(window_, IdServerLog, index));
+        lines.push_back(gui::ListEntryText(window_, IdServerLog, index));
     return lines;
 }
 
 bool RunningServer::WaitForLogLine(const std::string& text, std::chrono::milliseconds limit)
 {
-    return ui::testing::PumpUntil(
+    return gui::PumpUntil(
         [&] {
             for (const std::string& line : LogLines())
                 if (line.find(text) != std::string::npos)
@@ -96,7 +98,7 @@ bool RunningServer::WaitForLogLine(const std::string& text, std::chrono::millise
 
 bool RunningServer::WaitUntilNoClients(std::chrono::milliseconds limit)
 {
-    return ui::testing::PumpUntil([this] { return ui::ListGetCount(window_, IdClientList) == 0; }, limit);
+    return gui::PumpUntil([this] { return ui::ListGetCount(window_, IdClientList) == 0; }, limit);
 }
 
 }

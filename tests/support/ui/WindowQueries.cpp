@@ -1,28 +1,51 @@
-// Test seams that read a dialog as the user sees it: places, texts, states and a
-// screenshot. A dialog that is gone reads as empty.
-#include "platform/ui/Testing.h"
+// Reading the widgets behind a dialog's controls, on the UI thread.
+#include "tests/support/ui/WindowQueries.h"
 
 #include "platform/ui/detail/ControlLookup.h"
 #include "platform/ui/detail/ControlText.h"
-#include "platform/ui/detail/UiCall.h"
-
-#include <QLineEdit>
 #include "platform/ui/detail/ListBox.h"
 #include "platform/ui/detail/StaticText.h"
-#include <QPixmap>
+#include "platform/ui/detail/UiCall.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
-namespace platform::ui::testing {
+namespace httpd::test::gui {
 
-using detail::LiveWindow;
-using detail::OnUi;
-using detail::ReadableControl;
+using platform::ui::ControlKind;
+using platform::ui::Dialog;
+using platform::ui::detail::DialogWindow;
+using platform::ui::detail::LiveWindow;
+using platform::ui::detail::OnUi;
+using platform::ui::detail::ReadableControl;
 
 namespace {
 
 Rect RectOf(const QRect& rect)
 {
     return Rect { rect.x(), rect.y(), rect.width(), rect.height() };
+}
+
+std::optional<ControlKind> KindOf(const QWidget* control)
+{
+    if (qobject_cast<const QGroupBox*>(control))
+        return ControlKind::GroupBox;
+    if (dynamic_cast<const platform::ui::detail::ListBox*>(control))
+        return ControlKind::ListBox;
+    if (qobject_cast<const QLineEdit*>(control))
+        return ControlKind::Edit;
+    if (dynamic_cast<const platform::ui::detail::StaticText*>(control))
+        return ControlKind::Static;
+    if (qobject_cast<const QProgressBar*>(control))
+        return ControlKind::ProgressBar;
+    if (qobject_cast<const QCheckBox*>(control))
+        return ControlKind::CheckBox;
+    if (qobject_cast<const QPushButton*>(control))
+        return ControlKind::PushButton;
+    return std::nullopt;
 }
 
 }
@@ -38,7 +61,7 @@ Rect ControlGeometry(Dialog* dialog, int id)
 Rect WindowGeometry(Dialog* dialog)
 {
     return OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
+        DialogWindow* window = LiveWindow(dialog);
         if (!window)
             return Rect {};
         const QPoint frame = window->frameGeometry().topLeft();
@@ -49,7 +72,7 @@ Rect WindowGeometry(Dialog* dialog)
 Rect ClientOrigin(Dialog* dialog)
 {
     return OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
+        DialogWindow* window = LiveWindow(dialog);
         if (!window)
             return Rect {};
         const QPoint origin = window->mapToGlobal(QPoint(0, 0));
@@ -60,7 +83,7 @@ Rect ClientOrigin(Dialog* dialog)
 bool IsVisible(Dialog* dialog)
 {
     return OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
+        DialogWindow* window = LiveWindow(dialog);
         return window && window->isVisible();
     });
 }
@@ -85,16 +108,25 @@ bool HasFocus(Dialog* dialog, int id)
 bool HasIcon(Dialog* dialog)
 {
     return OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
-        return window && window->HasOwnIcon;
+        // Without one of its own, a window shows the application's icon.
+        DialogWindow* window = LiveWindow(dialog);
+        return window && window->testAttribute(Qt::WA_SetWindowIcon);
     });
 }
 
 std::string WindowTitle(Dialog* dialog)
 {
     return OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
+        DialogWindow* window = LiveWindow(dialog);
         return window ? window->windowTitle().toStdString() : std::string();
+    });
+}
+
+std::optional<ControlKind> ControlKindOf(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        return control ? KindOf(control) : std::nullopt;
     });
 }
 
@@ -102,7 +134,7 @@ std::string ControlText(Dialog* dialog, int id)
 {
     return OnUi([=] {
         QWidget* control = ReadableControl(dialog, id);
-        return control ? detail::TextOf(control).toStdString() : std::string();
+        return control ? platform::ui::detail::TextOf(control).toStdString() : std::string();
     });
 }
 
@@ -125,7 +157,7 @@ int ProgressPosition(Dialog* dialog, int id)
 int ListCurrentIndex(Dialog* dialog, int id)
 {
     return OnUi([=] {
-        auto* list = ReadableControl<detail::ListBox>(dialog, id);
+        auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
         return list ? list->Current() : -1;
     });
 }
@@ -133,34 +165,8 @@ int ListCurrentIndex(Dialog* dialog, int id)
 std::string ListEntryText(Dialog* dialog, int id, int index)
 {
     return OnUi([=] {
-        auto* list = ReadableControl<detail::ListBox>(dialog, id);
+        auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
         return list ? list->Text(index).toStdString() : std::string();
-    });
-}
-
-void DialogBaseUnits(Dialog* dialog, int* baseX, int* baseY)
-{
-    OnUi([=] {
-        detail::DialogWindow* window = LiveWindow(dialog);
-        *baseX = window ? window->BaseX : 0;
-        *baseY = window ? window->BaseY : 0;
-    });
-}
-
-bool SaveScreenshot(Dialog* dialog, const std::string& pngPath)
-{
-    return OnUi([&] {
-        detail::DialogWindow* window = LiveWindow(dialog);
-        if (!window)
-            return false;
-        // The picture shows the lists as they are, not as of their last refresh.
-        for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (auto* list = dynamic_cast<detail::ListBox*>(child))
-                list->Refresh();
-            else if (auto* text = dynamic_cast<detail::StaticText*>(child))
-                text->Refresh();
-        }
-        return window->grab().save(QString::fromStdString(pngPath), "PNG");
     });
 }
 
