@@ -34,22 +34,30 @@ def free_port():
 class RunningProgram:
     """The real program with its own store, current folder and root."""
 
-    def __init__(self, program, root, port):
+    def __init__(self, program, root, port, extra_settings="", open_files=None):
+        """extra_settings: more value lines for the store; open_files: the (soft, hard)
+        limit of open descriptors the program starts with, as a desktop session's."""
         self.home = tempfile.mkdtemp(prefix="httpd-e2e-")
         config = os.path.join(self.home, "config", "lintrawen-httpd")
         os.makedirs(config, mode=0o700)
         escaped = root.replace("\\", "\\\\").replace('"', '\\"')
         with open(os.path.join(config, "user.reg"), "w", encoding="utf-8") as store:
             store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n"
-                        f'"LocalRoot"="{escaped}"\n"ServerPort"=hex:{port & 255:02x},{port >> 8:02x}\n\n')
+                        f'"LocalRoot"="{escaped}"\n"ServerPort"=hex:{port & 255:02x},{port >> 8:02x}\n'
+                        f"{extra_settings}\n")
         # In a ThreadSanitizer build the program gets the test programs' suppressions
         # (tests/support/SanitizerDefaults.cpp says why each is there).
         environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                            XDG_RUNTIME_DIR=self.home, QT_QPA_PLATFORM="offscreen",
                            TSAN_OPTIONS="suppressions=" + os.path.join(HERE, "tsan-suppressions.txt"))
         self.output = open(os.path.join(self.home, "stdout.txt"), "w+")
+        def limit_open_files():
+            if open_files:
+                import resource
+                resource.setrlimit(resource.RLIMIT_NOFILE, open_files)
+
         self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.home, env=environment,
-                                        stdout=self.output, stderr=subprocess.STDOUT)
+                                        stdout=self.output, stderr=subprocess.STDOUT, preexec_fn=limit_open_files)
         self.port = port
         self.base = f"http://127.0.0.1:{port}"
         deadline = time.time() + 20
