@@ -13,8 +13,12 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "server/ListenerThread.h"
+#include "server/RootFolderCheck.h"
 #include "server/ServerString.h"
 #include "settings/OptionsDialogProc.h"
+#include "settings/ServerSettings.h"
+
+#include <string>
 
 using namespace platform::ui;
 
@@ -51,10 +55,21 @@ void ConfirmShutdown(Dialog* dialog)
     EndDialog(dialog, ShutdownResult);
 }
 
+// Runs the options dialog; a root that OK changed to a folder that is not there is
+// said at once, as at start.
+void RunOptionsDialog(Dialog* dialog)
+{
+    const std::string rootBefore = ReadServerSettings().LocalRoot;
+    (void)RunModalDialog(OptionsDialogTemplate, dialog, OptionsDialogProc);
+    const ServerSettingsRecord after = ReadServerSettings();
+    if (rootBefore != after.LocalRoot)
+        LogIfRootIsMissing(after.LocalRoot);
+}
+
 bool HandleMainCommand(Dialog* dialog, const Message& message)
 {
     if (message.Notification == NotifyClicked && message.ControlId == IdConfigureOptions) {
-        (void)RunModalDialog(OptionsDialogTemplate, dialog, OptionsDialogProc);
+        RunOptionsDialog(dialog);
         return true;
     }
     if (message.Notification == NotifySelectionChanged && message.ControlId == IdClientList) {

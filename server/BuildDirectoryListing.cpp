@@ -75,7 +75,7 @@ struct ListingWriter {
     }
 };
 
-void WriteRows(ListingWriter& writer, const char* folderPath, const char* url)
+void WriteRows(ListingWriter& writer, const char* folderPath, const char* url, ListedFolder folder)
 {
     files::FolderEntry entry;
     files::FolderSearch* search = files::FindFirstEntry(folderPath, &entry);
@@ -86,6 +86,8 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const char* url)
     bool white = false;
     char typeText[TypeTextCapacity];
     while (files::FindNextEntry(search, &entry)) {
+        if (folder == ListedFolder::Root && std::strcmp(entry.Name, "..") == 0)
+            continue;
         white = !white;
         FindTypeText(entry, typeText);
         FormatListingRow(writer.Piece, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
@@ -96,7 +98,7 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const char* url)
 
 }
 
-int BuildDirectoryListing(const char* folderPath, const char* url)
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder)
 {
     int file = files::CreateListingFile();
     if (file == files::NoFile)
@@ -108,7 +110,7 @@ int BuildDirectoryListing(const char* folderPath, const char* url)
     writer->Write();
     FormatListingTableHead(writer->Piece, url);
     writer->Write();
-    WriteRows(*writer, folderPath, url);
+    WriteRows(*writer, folderPath, url, folder);
     FormatListingFooter(writer->Piece);
     writer->Write();
     writer->Flush();

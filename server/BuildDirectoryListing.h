@@ -4,8 +4,12 @@
 // The content type of a listing: file names on Linux are UTF-8.
 constexpr const char* ListingContentType = "text/html; charset=utf-8";
 
+// Whether the listed folder is the local root folder itself, whose ".." leads
+// outside the root and is therefore not listed.
+enum class ListedFolder { Root, BelowRoot };
+
 // Writes the listing of the folder at folderPath, whose decoded URL (ending with
 // '/') is url, into a new temporary file and returns it open and positioned at its
 // start; closing it removes it. Every name and text is HTML-escaped and every link
 // percent-encoded. NoFile when no file could be made.
-int BuildDirectoryListing(const char* folderPath, const char* url);
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder);

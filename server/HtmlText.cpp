@@ -39,8 +39,10 @@ bool AppendHtmlEscaped(const char* text, std::size_t maxCharacters, char* out, s
             break;
         const char* entity = EntityFor(*in);
         std::size_t needed = entity ? std::strlen(entity) : 1;
-        if (at + needed >= capacity)
+        if (at + needed >= capacity) {
+            out[*length] = '\0'; // What was there stays as it was.
             return false;
+        }
         if (entity) {
             std::memcpy(out + at, entity, needed);
             at += needed;

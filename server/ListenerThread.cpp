@@ -1,11 +1,12 @@
 // ListenerThread: set-up of the listening socket, then the accept loop.
 #include "server/ListenerThread.h"
 
-#include "server/WindowNotices.h"
 #include "platform/net/Sockets.h"
 #include "server/AddressShare.h"
 #include "server/AdmitConnection.h"
 #include "server/RefuseConnection.h"
+#include "server/RootFolderCheck.h"
+#include "server/WindowNotices.h"
 #include "settings/ServerSettings.h"
 
 #include <chrono>
@@ -36,6 +37,25 @@ void LogBoundAddresses(std::uint16_t port)
     }
 }
 
+// Binds ServerPort. A default port 80 that needs rights the user lacks gives way to
+// 8080, which then stands in memory as the port (the options dialog shows it and
+// saves it); a port the user chose is never replaced. False after logging why.
+bool BindServerPort(int listening, std::uint16_t port)
+{
+    net::BindResult result = net::BindAnyAddress(listening, port);
+    if (result == net::BindResult::NeedsPrivilege && port == DefaultServerPort && !IsServerPortChosen()) {
+        LogLine("Port 80 needs administrator rights; using port 8080 instead.");
+        ReplaceServerPort(FallbackServerPort);
+        result = net::BindAnyAddress(listening, FallbackServerPort);
+    }
+    if (result == net::BindResult::Bound)
+        return true;
+    LogLine("ERROR: bind() returned SOCKET_ERROR.");
+    LogLine(result == net::BindResult::NeedsPrivilege ? "This port needs administrator rights; choose one from 1024 up."
+                                                      : "Another server may be running on this port.");
+    return false;
+}
+
 // Returns the listening socket, or NoSocket after logging why there is none.
 int SetUpListeningSocket(std::uint16_t port)
 {
@@ -44,11 +64,7 @@ int SetUpListeningSocket(std::uint16_t port)
         LogLine("ERROR: socket() returned INVALID_SOCKET.");
         return net::NoSocket;
     }
-    net::BindResult bound = net::BindAnyAddress(listening, port);
-    if (bound != net::BindResult::Bound) {
-        LogLine("ERROR: bind() returned SOCKET_ERROR.");
-        LogLine(bound == net::BindResult::NeedsPrivilege ? "This port needs administrator rights; choose one from 1024 up."
-                                                         : "Another server may be running on this port.");
+    if (!BindServerPort(listening, port)) {
         net::CloseSocket(listening);
         return net::NoSocket;
     }
@@ -126,11 +142,12 @@ int ListenerThread(void*)
 {
     std::uint16_t port = ReadServerSettings().ServerPort;
     int listening = SetUpListeningSocket(port);
-    if (listening == net::NoSocket)
-        return 0;
     // The port really bound: the same as ServerPort unless that is 0, when the
     // system chose one and the log should name it.
-    LogBoundAddresses(net::LocalPort(listening));
-    AcceptConnections(listening);
+    if (listening != net::NoSocket)
+        LogBoundAddresses(net::LocalPort(listening));
+    LogIfRootIsMissing(ReadServerSettings().LocalRoot);
+    if (listening != net::NoSocket)
+        AcceptConnections(listening);
     return 0;
 }

@@ -38,7 +38,9 @@ void FormatListingHead(ListingPiece& piece, const char* url)
     Start(piece);
     Append(piece, "<html>\r\n<head>\r\n<meta name=\"generator\" content=\"");
     AppendEscaped(piece, ServerString);
-    Append(piece, "\">\r\n<title>Listing of ");
+    // Without it a phone lays the page out 980 px wide and shows its text too small
+    // to read or tap.
+    Append(piece, "\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n<title>Listing of ");
     AppendEscaped(piece, url);
     Append(piece, "</title>\r\n</head>\r\n");
 }

@@ -21,7 +21,26 @@ bool MapUrlToPath(const char* localRoot, const char* url, char (&path)[ResolvedP
 bool LiesInsideRoot(const char* path, const char* localRoot)
 {
     std::size_t rootLength = std::strlen(localRoot);
-    if (rootLength == 0 || std::strncmp(path, localRoot, rootLength) != 0)
+    if (rootLength == 0)
+        return false;
+    // A root given with a trailing '/' still contains itself named without it, as a
+    // URL that ends in ".." names it.
+    if (IsTheRoot(path, localRoot))
+        return true;
+    if (std::strncmp(path, localRoot, rootLength) != 0)
         return false;
     return path[rootLength] == '\0' || path[rootLength] == '/' || localRoot[rootLength - 1] == '/';
+}
+
+bool IsTheRoot(const char* path, const char* localRoot)
+{
+    // Lengths without trailing separators; "/" stays itself.
+    const auto trimmed = [](const char* text) {
+        std::size_t length = std::strlen(text);
+        while (length > 1 && text[length - 1] == '/')
+            --length;
+        return length;
+    };
+    const std::size_t length = trimmed(path);
+    return length == trimmed(localRoot) && std::strncmp(path, localRoot, length) == 0;
 }

@@ -11,7 +11,10 @@ constexpr std::size_t ResolvedPathCapacity = 4096;
 // and ".." resolved. False when the path has no absolute form that fits.
 bool MapUrlToPath(const char* localRoot, const char* url, char (&path)[ResolvedPathCapacity]);
 
-// Whether path is the root or lies below it. Bytes are compared exactly, since
-// Linux names are case-sensitive, and only whole segments match: /srv/www2 is not
-// inside /srv/www. An empty root contains nothing.
+// Whether path is the root (with or without a trailing '/') or lies below it.
+// Bytes are compared exactly, since Linux names are case-sensitive, and only whole
+// segments match: /srv/www2 is not inside /srv/www. An empty root contains nothing.
 bool LiesInsideRoot(const char* path, const char* localRoot);
+
+// Whether path is the root itself, with or without a trailing '/'.
+bool IsTheRoot(const char* path, const char* localRoot);

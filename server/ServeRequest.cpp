@@ -45,14 +45,15 @@ void CopyWithSlash(const char* text, char (&copy)[RequestUrlCapacity])
 // The folder's listing as the target; false when none could be made. The page and
 // the log line name the folder with its '/'.
 bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& request, ReplyTarget& target,
-    char (&loggedUrl)[RequestUrlCapacity])
+    char (&loggedUrl)[RequestUrlCapacity], const char* localRoot)
 {
     char listedUrl[RequestUrlCapacity];
     CopyWithSlash(decodedUrl, listedUrl);
     CopyWithSlash(request.RequestUrl, loggedUrl);
     target.LoggedUrl = loggedUrl;
     target.Kind = TargetKind::Listing;
-    target.ListingFile = BuildDirectoryListing(folderPath, listedUrl);
+    const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
+    target.ListingFile = BuildDirectoryListing(folderPath, listedUrl, folder);
     std::strcpy(target.MimeType, ListingContentType);
     return target.ListingFile != platform::files::NoFile;
 }
@@ -99,7 +100,7 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
             break;
         if (!settings.EnableDirList)
             return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
-        if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl))
+        if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot))
             return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
         break;
     case Attributes::File:

@@ -48,8 +48,10 @@ bool PercentEncode(const char* text, char* out, std::size_t capacity, std::size_
     std::size_t at = *length;
     for (const unsigned char* in = reinterpret_cast<const unsigned char*>(text); *in; ++in) {
         std::size_t needed = IsUnreserved(*in) ? 1 : 3;
-        if (at + needed >= capacity)
+        if (at + needed >= capacity) {
+            out[*length] = '\0'; // What was there stays as it was.
             return false;
+        }
         if (needed == 1) {
             out[at++] = static_cast<char>(*in);
         } else {

@@ -35,21 +35,23 @@ void ReadText(Key* key, const char* name, char (&field)[Capacity])
 }
 
 // Reads a number stored least significant byte first. A shorter value replaces
-// only the low bytes, so a one-byte port keeps the default's high byte.
+// only the low bytes, so a one-byte port keeps the default's high byte. True when
+// the store held the value.
 template<typename Number>
-void ReadNumber(Key* key, const char* name, Number& field)
+bool ReadNumber(Key* key, const char* name, Number& field)
 {
     if (!key)
-        return;
+        return false;
     std::uint8_t bytes[sizeof(Number)];
     for (std::size_t i = 0; i < sizeof(Number); ++i)
         bytes[i] = static_cast<std::uint8_t>(field >> (8 * i));
     if (platform::registry::QueryValue(key, name, bytes, sizeof bytes) != QueryResult::Copied)
-        return;
+        return false;
     Number value = 0;
     for (std::size_t i = 0; i < sizeof(Number); ++i)
         value = static_cast<Number>(value | (static_cast<Number>(bytes[i]) << (8 * i)));
     field = value;
+    return true;
 }
 
 }
@@ -64,11 +66,11 @@ void LoadSettings()
     ReadText(key, LocalRootValue, settings.LocalRoot);
     MakeSettingPathAbsolute(settings.LocalRoot);
 
-    settings.ServerPort = 80;
-    ReadNumber(key, ServerPortValue, settings.ServerPort);
+    settings.ServerPort = DefaultServerPort;
+    SetServerPortChosen(ReadNumber(key, ServerPortValue, settings.ServerPort));
 
     settings.SocketTimeout = 15;
-    ReadNumber(key, SocketTimeoutValue, settings.SocketTimeout);
+    (void)ReadNumber(key, SocketTimeoutValue, settings.SocketTimeout);
 
     SetText(settings.DefaultFile, "index.html");
     ReadText(key, DefaultFileValue, settings.DefaultFile);
@@ -78,7 +80,7 @@ void LoadSettings()
     MakeSettingPathAbsolute(settings.Error404Document);
 
     settings.EnableDirList = 1;
-    ReadNumber(key, EnableDirListValue, settings.EnableDirList);
+    (void)ReadNumber(key, EnableDirListValue, settings.EnableDirList);
 
     if (key)
         (void)platform::registry::CloseKey(key);

@@ -77,6 +77,8 @@ void AcceptOptions(Dialog* dialog)
     MakeSettingPathAbsolute(inMemory.LocalRoot);
     MakeSettingPathAbsolute(inMemory.Error404Document);
     ReplaceServerSettings(inMemory);
+    // From now on the port is the user's own, the fallback's too once saved.
+    SetServerPortChosen(true);
 
     // The store keeps the paths as entered, relative ones included.
     if (!StoreSettings(entered))

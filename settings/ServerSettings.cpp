@@ -3,9 +3,12 @@
 
 #include "platform/process/Locked.h"
 
+#include <atomic>
+
 namespace {
 
 platform::process::Locked<ServerSettingsRecord> ServerSettings;
+std::atomic<bool> ServerPortChosen { false };
 
 }
 
@@ -22,4 +25,19 @@ std::uint16_t ReadSocketTimeout()
 void ReplaceServerSettings(const ServerSettingsRecord& settings)
 {
     ServerSettings.Replace(settings);
+}
+
+bool IsServerPortChosen()
+{
+    return ServerPortChosen.load();
+}
+
+void SetServerPortChosen(bool chosen)
+{
+    ServerPortChosen.store(chosen);
+}
+
+void ReplaceServerPort(std::uint16_t port)
+{
+    ServerSettings.WithLocked([port](ServerSettingsRecord& settings) { settings.ServerPort = port; });
 }

@@ -1,7 +1,8 @@
 // The six settings of the server, one process-wide record.
 //
-// DESIGN: the UI thread is the only writer after start-up (the options dialog);
-// the listener and the connection threads read at any moment. Readers take a whole
+// DESIGN: the UI thread is the only writer after start-up (the options dialog),
+// but for the listener's one change of a default port it cannot bind, made before
+// it accepts anyone; the listener and the connection threads read at any moment. Readers take a whole
 // copy under a short lock and work on the copy, so each setting they see is either
 // whole and old or whole and new, and no reader ever waits for another's I/O.
 #pragma once
@@ -30,3 +31,17 @@ std::uint16_t ReadSocketTimeout();
 
 // Replaces every setting in one step. UI thread only (and LoadSettings at start).
 void ReplaceServerSettings(const ServerSettingsRecord& settings);
+
+// The port used when the store names none, and the one that takes its place when
+// binding it needs rights the user does not have.
+constexpr std::uint16_t DefaultServerPort = 80;
+constexpr std::uint16_t FallbackServerPort = 8080;
+
+// Whether the port in memory is the user's own: read from the store, or saved in
+// the options dialog. Only a port the user did not choose may give way.
+bool IsServerPortChosen();
+void SetServerPortChosen(bool chosen);
+
+// Replaces the port alone, in one step, as the other settings stand. Listener
+// thread, at start, for the fallback port.
+void ReplaceServerPort(std::uint16_t port);

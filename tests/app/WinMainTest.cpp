@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -173,38 +175,32 @@ int UnprivilegedPortStart()
     return start;
 }
 
-}
-
-TEST(WinMain, PortNeedingAdministratorRightsIsExplained)
+// Runs the real program as a user without the right to bind port 80, with the store
+// text given, until its log holds done; returns the log. As root the test hands it
+// user 65534, which runs a copy in a folder of its own, as the build folder may lie
+// in a checkout it cannot enter. Skips when that cannot be set up.
+std::string RunWithoutPortRights(const std::string& storeValues, const std::function<bool(const std::string&)>& done)
 {
-    if (UnprivilegedPortStart() <= 80)
-        GTEST_SKIP() << "this system lets every user bind port 80";
-    // The program runs as a user without the right to bind port 80: as root the
-    // test hands it user 65534. That user runs a copy in a folder of its own, as the
-    // build folder may lie in a checkout it cannot enter.
     const httpd::test::OtherUser user = httpd::test::UnprivilegedUser();
     if (const std::string why = httpd::test::WhyCannotRunAs(user); !why.empty())
-        GTEST_SKIP() << why;
+        return "skip: " + why;
     const httpd::test::UserFolder home(user, "privileged");
     if (!home.Problem().empty())
-        GTEST_SKIP() << home.Problem();
+        return "skip: " + home.Problem();
     const std::string program = home.CopyIn(HTTPD_BINARY, "lintrawen-httpd");
     home.WriteFile("config/lintrawen-httpd/user.reg",
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n\"ServerPort\"=hex:50,00\n");
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n" + storeValues);
     const std::string runtime = home.MakeFolder("runtime", 0700);
     const std::string log = home / "stdout.txt";
     httpd::test::ProgramAsUser running(user, program,
         { "XDG_CONFIG_HOME=" + home / "config", "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen",
             "HOME=" + home.Path() },
         home.Path(), log);
-    const auto explains = [](const std::string& text) {
-        return text.find("Another server") != std::string::npos || text.find("rights") != std::string::npos;
-    };
     std::string text, ended;
     testing_ui::PumpUntil(
         [&] {
             text = httpd::test::ReadWholeFile(log);
-            if (explains(text))
+            if (done(text))
                 return true;
             ended = running.WhyNotRunning();
             if (!ended.empty()) // It may have written its lines just before it ended.
@@ -213,10 +209,40 @@ TEST(WinMain, PortNeedingAdministratorRightsIsExplained)
         },
         std::chrono::seconds(20));
     running.Stop();
-    ASSERT_TRUE(explains(text)) << (ended.empty() ? "no explanation within 20 s" : "the program " + ended) << ":\n"
-                                << text;
+    EXPECT_TRUE(done(text)) << (ended.empty() ? "not within 20 s" : "the program " + ended) << ":\n" << text;
+    return text;
+}
+
+}
+
+TEST(WinMain, PortChosenButNeedingAdministratorRightsIsExplained)
+{
+    if (UnprivilegedPortStart() <= 80)
+        GTEST_SKIP() << "this system lets every user bind port 80";
+    const std::string text = RunWithoutPortRights("\"ServerPort\"=hex:50,00\n", [](const std::string& log) {
+        return log.find("Another server") != std::string::npos || log.find("rights") != std::string::npos;
+    });
+    if (text.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << text;
     EXPECT_NE(text.find("ERROR: bind() returned SOCKET_ERROR.\nThis port needs administrator rights; choose one from 1024 up.\n"),
         std::string::npos)
         << text;
     EXPECT_EQ(text.find("Server bound to"), std::string::npos);
+}
+
+TEST(WinMain, DefaultPortGivesWayTo8080ForAUserWithoutTheRight)
+{
+    if (UnprivilegedPortStart() <= 80)
+        GTEST_SKIP() << "this system lets every user bind port 80";
+    const std::string text = RunWithoutPortRights("", [](const std::string& log) {
+        return log.find("Server bound to") != std::string::npos || log.find("ERROR") != std::string::npos;
+    });
+    if (text.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << text;
+    const std::size_t fallback = text.find("Port 80 needs administrator rights; using port 8080 instead.\n");
+    ASSERT_NE(fallback, std::string::npos) << text;
+    // 8080 may be in use on this machine; then the failure lines name it instead.
+    EXPECT_TRUE(text.find("Server bound to 127.0.0.1:8080.", fallback) != std::string::npos
+        || text.find("Another server may be running on this port.", fallback) != std::string::npos)
+        << text;
 }

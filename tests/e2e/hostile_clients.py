@@ -132,7 +132,7 @@ class HostileClients(unittest.TestCase):
         shutil.rmtree(self.root, ignore_errors=True)
 
     def test_program_raises_its_descriptor_limit_to_the_hard_limit(self):
-        program = support.RunningProgram(support.PROGRAM, self.root, support.free_port(), open_files=(1024, 4096))
+        program = support.RunningProgram(support.PROGRAM, self.root, open_files=(1024, 4096))
         try:
             self.assertEqual(open_file_limit(program.process.pid), (4096, 4096))
             self.assertNotIn("limit of open files could not be raised", program.log())
@@ -141,8 +141,8 @@ class HostileClients(unittest.TestCase):
 
     def test_a_flood_of_endless_heads_takes_nothing_from_the_others(self):
         raise_own_limit(FLOOD + 200)
-        program = support.RunningProgram(support.PROGRAM, self.root, support.free_port(),
-                                         extra_settings=store_seconds(SOCKET_TIMEOUT), open_files=(1024, 1024))
+        program = support.RunningProgram(support.PROGRAM, self.root, extra_settings=store_seconds(SOCKET_TIMEOUT),
+                                         open_files=(1024, 1024))
         flood = None
         try:
             flood = Flood(program.port)

@@ -25,18 +25,14 @@ IMF_FIXDATE = re.compile(r"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|
 STRONG_ETAG = re.compile(r'"[\x21\x23-\x7e\x80-\xff]*"')
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 class RunningProgram:
     """The real program with its own store, current folder and root."""
 
-    def __init__(self, program, root, port, extra_settings="", open_files=None):
-        """extra_settings: more value lines for the store; open_files: the (soft, hard)
-        limit of open descriptors the program starts with, as a desktop session's."""
+    def __init__(self, program, root, port=0, extra_settings="", open_files=None):
+        """port: 0 lets the system pick a free one as the program binds, which no other
+        test can take in between (self.port then tells it); extra_settings: more value
+        lines for the store; open_files: the (soft, hard) limit of open descriptors the
+        program starts with, as a desktop session's."""
         self.home = tempfile.mkdtemp(prefix="httpd-e2e-")
         config = os.path.join(self.home, "config", "lintrawen-httpd")
         os.makedirs(config, mode=0o700)
@@ -58,11 +54,12 @@ class RunningProgram:
 
         self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.home, env=environment,
                                         stdout=self.output, stderr=subprocess.STDOUT, preexec_fn=limit_open_files)
-        self.port = port
-        self.base = f"http://127.0.0.1:{port}"
         deadline = time.time() + 20
         while time.time() < deadline:
-            if "Server bound to" in self.log():
+            bound = re.search(r"Server bound to 127\.0\.0\.1:(\d+)\.", self.log())
+            if bound:
+                self.port = int(bound.group(1))
+                self.base = f"http://127.0.0.1:{self.port}"
                 return
             time.sleep(0.05)
         raise RuntimeError("the program did not bind: " + self.log())
@@ -112,7 +109,7 @@ class ServedSuite(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="httpd-e2e-work-")
         try:
             cls.fill_root()
-            cls.program = RunningProgram(PROGRAM, cls.root, free_port())
+            cls.program = RunningProgram(PROGRAM, cls.root)
         except BaseException:
             cls.remove_folders()
             raise

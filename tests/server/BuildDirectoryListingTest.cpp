@@ -1,5 +1,6 @@
 // Folder listings through the running server: the exact page for a small folder
-// with awkward names, and concurrent listings that leave nothing behind.
+// with awkward names, the root without its parent row, and concurrent listings
+// that leave nothing behind.
 #include "platform/registry/Registry.h"
 #include "server/ServerString.h"
 #include "tests/support/LoopbackClient.h"
@@ -73,7 +74,8 @@ TEST(BuildDirectoryListing, ExactPage)
     auto reply = SplitReply(server.Get("/list"));
     const std::string txt = TypeTextOf(".txt").substr(0, 40);
     std::string expected = std::string("<html>\r\n<head>\r\n<meta name=\"generator\" content=\"") + ServerString
-        + "\">\r\n<title>Listing of /list/</title>\r\n</head>\r\n"
+        + "\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+          "<title>Listing of /list/</title>\r\n</head>\r\n"
           "<body>\r\n<h1>Listing of /list/</h1>\r\n<p><table border=\"0\" cellspacing=\"0\">\r\n"
           "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
           "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n"
@@ -110,6 +112,32 @@ TEST(BuildDirectoryListing, EmptyFolderHasOnlyTheParentRow)
     std::string body = SplitReply(server.Get("/empty/")).Body;
     EXPECT_NE(body.find(Row(true, true, "/empty/..", "..", "0", "Folder")), std::string::npos);
     EXPECT_EQ(body.find("#F8F8F8"), std::string::npos);
+}
+
+TEST(BuildDirectoryListing, TheRootHasNoParentRow)
+{
+    TempFolder root("listing");
+    root.WriteFile("a.txt", "a");
+    root.MakeFolder("sub");
+    // With and without a trailing separator on the root, whatever the URL says.
+    for (const std::string& localRoot : { root.Path(), root.Path() + "/" }) {
+        SCOPED_TRACE(localRoot);
+        RunningServer server(httpd::test::TestSettings(localRoot));
+        for (const char* url : { "/", "", "/sub/.." }) {
+            SCOPED_TRACE(url);
+            std::string whole = server.Get(url);
+            std::string body = SplitReply(whole).Body;
+            EXPECT_EQ(body.find(">..</a>"), std::string::npos) << whole << localRoot;
+            // The first listed row is a.txt, and still white.
+            const std::size_t firstRow = body.find("<tr bgcolor=");
+            ASSERT_NE(firstRow, std::string::npos);
+            const std::string row = body.substr(firstRow, body.find("</tr>", firstRow) - firstRow);
+            EXPECT_EQ(row.find("<tr bgcolor=\"#FFFFFF\">"), 0u) << row;
+            EXPECT_NE(row.find("a.txt\">a.txt</a>"), std::string::npos) << row;
+        }
+        EXPECT_NE(SplitReply(server.Get("/sub/")).Body.find(Row(true, true, "/sub/..", "..", "0", "Folder")),
+            std::string::npos);
+    }
 }
 
 TEST(BuildDirectoryListing, ConcurrentListingsLeaveNoFileBehind)

@@ -22,7 +22,9 @@ ServerSettingsRecord TestSettings(const std::string& localRoot)
 {
     ServerSettingsRecord settings {};
     std::strncpy(settings.LocalRoot, localRoot.c_str(), sizeof settings.LocalRoot - 1);
-    settings.ServerPort = FindFreePort();
+    // Port 0: the system picks a free one as it binds, which no other test can take
+    // in between; the bound line names it.
+    settings.ServerPort = 0;
     settings.SocketTimeout = 15;
     std::strcpy(settings.DefaultFile, "index.html");
     settings.EnableDirList = 1;
@@ -41,12 +43,22 @@ RunningServer::RunningServer(const ServerSettingsRecord& settings)
     window_ = gui::CreateDialogForTest(MainDialogTemplate, nullptr, MainDialogProc);
     gui::PumpUntil(
         [this] {
-            for (const std::string& line : LogLines())
-                if (line.rfind("Server bound to ", 0) == 0 || line.rfind("ERROR: ", 0) == 0)
+            for (const std::string& line : LogLines()) {
+                if (line.rfind("Server bound to ", 0) == 0) {
+                    // "Server bound to ADDRESS:PORT.": the port really bound.
+                    port_ = static_cast<std::uint16_t>(std::stoul(line.substr(line.rfind(':') + 1)));
                     return true;
+                }
+                if (line.rfind("ERROR: ", 0) == 0)
+                    return true;
+            }
             return false;
         },
         std::chrono::seconds(10));
+    // As at a real start, memory then holds the port the server listens on, which
+    // the options dialog shows.
+    if (settings.ServerPort == 0 && port_ != 0)
+        ReplaceServerPort(port_);
 }
 
 RunningServer::~RunningServer()

@@ -18,8 +18,8 @@ struct Dialog;
 
 namespace httpd::test {
 
-// Settings for a test: the root, a free port, a 15 s time-out, index.html, no 404
-// document, listings on.
+// Settings for a test: the root, port 0 (the system's choice, which Port() then
+// tells), a 15 s time-out, index.html, no 404 document, listings on.
 ServerSettingsRecord TestSettings(const std::string& localRoot);
 
 class RunningServer {
