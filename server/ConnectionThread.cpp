@@ -10,7 +10,8 @@
 int ConnectionThread(void* argument)
 {
     auto* record = static_cast<ConnectionRecord*>(argument);
-    Request request {};
+    Request request;
+    StartRequest(request);
     record->ConnectTicks.store(platform::clock::GetTickCount(), std::memory_order_relaxed);
     // Both end with the connection closed, the last access to the record.
     if (TakeRequest(record, request))

@@ -19,6 +19,9 @@ enum class RequestMethod {
     Head, // The same reply as GET, without its body.
 };
 
+// Fields are set by StartRequest, not by value-initialisation: the buffers are
+// written only as far as a request needs them, so that an idle connection's
+// thread keeps few pages of stack.
 struct Request {
     char RequestUrl[RequestUrlCapacity]; // As received: nothing decoded.
     RequestMethod Method;
@@ -31,3 +34,19 @@ struct Request {
     bool HasIfModifiedSince; // Only a date that could be read.
     std::int64_t IfModifiedSince; // Seconds since 1970.
 };
+
+// Puts request in the state of a head not yet read: no method, no URL, no range,
+// no conditions.
+inline void StartRequest(Request& request)
+{
+    request.RequestUrl[0] = '\0';
+    request.Method = RequestMethod::None;
+    request.LineTooLong = false;
+    request.Range = ByteRangeRequest { RangeForm::None, 0, 0 };
+    request.HasIfRange = false;
+    request.IfRange[0] = '\0';
+    request.HasIfNoneMatch = false;
+    request.IfNoneMatch[0] = '\0';
+    request.HasIfModifiedSince = false;
+    request.IfModifiedSince = 0;
+}

@@ -73,8 +73,9 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     if (std::strlen(settings.LocalRoot) + std::strlen(decodedUrl) >= ResolvedPathCapacity)
         return SendErrorReply(record, request.RequestUrl, Status::UriTooLong, body);
 
-    ReplyTarget target {};
+    ReplyTarget target;
     target.Kind = TargetKind::File;
+    target.MimeType[0] = '\0';
     target.ListingFile = platform::files::NoFile;
     target.LoggedUrl = request.RequestUrl;
     // Containment is decided on the resolved path, after decoding, so no escape or

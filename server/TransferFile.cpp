@@ -12,40 +12,15 @@
 #include "server/Request.h"
 #include "server/RequestLogLine.h"
 #include "server/SendErrorReply.h"
-#include "server/SessionStatistics.h"
+#include "server/SendBody.h"
 #include "server/StatusLineTable.h"
 #include "server/TextCharset.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace files = platform::files;
 
 namespace {
-
-// Large enough that sendfile runs near what the machine can carry; nothing outside
-// the server can tell the block size.
-constexpr std::size_t BlockSize = 64 * 1024;
-
-// Sends the announced length of the file, or less when it ends sooner, counting
-// each block; false when the client went away. A file that grew since its size was
-// taken is not sent past that length: bytes beyond Content-Length are no part of the
-// reply.
-bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length)
-{
-    for (std::uint64_t sent = 0; sent < length;) {
-        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
-        files::BlockOutcome block = files::SendFileBlock(file, socket, blockSize);
-        if (block.SendFailed)
-            return false;
-        if (block.Bytes == 0)
-            return true; // The end of the file, or a failed read, ends the body.
-        sent += block.Bytes;
-        record->BytesSent.fetch_add(block.Bytes, std::memory_order_relaxed);
-        SessionStatistics.TotalDataSent.fetch_add(block.Bytes, std::memory_order_relaxed);
-    }
-    return true;
-}
 
 // Opens the target and finds its content type; NoFile when it exists but cannot be
 // read (no permission, or a folder named as a file).
@@ -82,7 +57,7 @@ const char* SendReply(ConnectionRecord* record, const Request& request, int file
         return headSent ? statusLine : "Transfer interrupted.";
     // A file cut shorter while it was sent ends its body early too: the client got
     // less than the head announced, which is no success to report.
-    if (SendBody(record, file, socket, plan.Length)
+    if (SendBody(record, file, socket, plan.Length, headLength)
         && record->BytesSent.load(std::memory_order_relaxed) >= plan.Length)
         return statusLine;
     return "Transfer interrupted.";

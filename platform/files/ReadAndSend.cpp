@@ -36,7 +36,8 @@ bool SendWhole(int socket, const char* data, std::size_t length)
     while (length > 0) {
         // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
         ssize_t sent = send(socket, data, length, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
+        // EAGAIN: a send time-out of the socket ran out; the block still goes whole.
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (sent <= 0)
             return false;
@@ -53,14 +54,14 @@ BlockOutcome ReadAndSendBlock(int file, int socket, std::size_t maxBytes)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[maxBytes]);
     // Without memory for the block nothing is read; the transfer ends like a failed read.
     if (!buffer)
-        return BlockOutcome { 0, false };
+        return BlockOutcome { 0, false, false };
     long count = ReadFully(file, buffer.get(), maxBytes);
     if (count <= 0)
-        return BlockOutcome { 0, false };
+        return BlockOutcome { 0, false, false };
     std::size_t length = static_cast<std::size_t>(count);
     if (!SendWhole(socket, buffer.get(), length))
-        return BlockOutcome { 0, true };
-    return BlockOutcome { length, false };
+        return BlockOutcome { 0, true, false };
+    return BlockOutcome { length, false, false };
 }
 
 }

@@ -36,16 +36,18 @@ BlockOutcome SendFileBlock(int file, int socket, std::size_t maxBytes)
             break; // The end of the file.
         if (errno == EINTR)
             continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return BlockOutcome { total, false, true };
         if (errno == EINVAL || errno == ENOSYS) {
             // The kernel will not do it for this file or socket: read and send the rest.
             BlockOutcome rest = detail::ReadAndSendBlock(file, socket, maxBytes - total);
-            return BlockOutcome { total + rest.Bytes, rest.SendFailed };
+            return BlockOutcome { total + rest.Bytes, rest.SendFailed, false };
         }
         // What went out before a failed read counts; the next block meets the failure
         // again and ends the transfer.
-        return BlockOutcome { total, !IsReadFailure(errno) };
+        return BlockOutcome { total, !IsReadFailure(errno), false };
     }
-    return BlockOutcome { total, false };
+    return BlockOutcome { total, false, false };
 }
 
 }

@@ -84,6 +84,22 @@ long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
 // For a short reply on a new connection, whose send buffer is empty.
 bool SendWithoutWaiting(int socket, const void* data, std::size_t length);
 
+// Makes a blocking send on the socket return after at most this long, with what it
+// sent so far (SO_SNDTIMEO).
+void SetSendTimeout(int socket, std::uint32_t milliseconds);
+
+struct PeerProgress {
+    bool Known; // False when the system cannot tell: the numbers below mean nothing.
+    bool Lost; // The connection was reset or failed: what it still held is gone.
+    std::uint64_t Acknowledged; // Bytes the peer has received of all that was sent.
+};
+
+// How far the peer has received what this side sent (TCP_INFO).
+PeerProgress ReadPeerProgress(int socket);
+
+// Waits for the time, or less when the connection fails first (a reset).
+void WaitUnlessFailed(int socket, std::uint32_t milliseconds);
+
 // Reads and drops what has arrived, without waiting, so that closing the socket
 // ends the connection with a FIN after the reply rather than a reset that may
 // destroy the reply before the client has read it.

@@ -1,0 +1,19 @@
+// Sending a reply's body, counted as the client receives it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ConnectionRecord;
+
+// Bodies up to this size are counted as they are handed to the connection: what the
+// window shows of them is never more than this ahead of what the client received.
+constexpr std::uint64_t CountedAsHanded = 256 * 1024;
+
+// Sends length bytes of the file from its position, after a head of headLength
+// bytes, adding to the record's BytesSent and to TotalDataSent what the client has
+// received. A larger body is counted from the connection's acknowledged bytes while
+// it goes, and is done only once the client has received all of it. Returns false
+// when the client went away first; what it had received stays counted. A file that
+// ends sooner ends the body with true and fewer bytes counted.
+bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length, std::size_t headLength);
