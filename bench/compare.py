@@ -56,6 +56,8 @@ def parse_arguments():
     parser.add_argument("--seconds", type=int, help="length of each wrk run")
     parser.add_argument("--slow-connections", default="200,1000,2000", help="slow-head counts to measure")
     parser.add_argument("--slow-seconds", type=int, help="length of each slow-head run (60, or 15 with --quick)")
+    parser.add_argument("--count-with", choices=["perf", "strace"],
+                        help="count system calls with this tool (default: perf where its tracepoint works)")
     parser.add_argument("--no-python", action="store_true", help="leave python3 -m http.server out")
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
@@ -172,6 +174,8 @@ def main_sections(options, servers, reader, figures, meta):
 
 def syscall_section(options, servers, figures, meta):
     method, reason = syscalls.counting_method()
+    if options.count_with and options.count_with != method:
+        method, reason = options.count_with, f"{reason}; told to count with {options.count_with}"
     print(f"  system calls: {reason}", flush=True)
     meta["syscall_counting"] = {"method": method, "reason": reason}
     if method is None:

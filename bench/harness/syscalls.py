@@ -61,31 +61,42 @@ def strace_total_calls(text):
     raise RuntimeError("strace -c wrote no total line")
 
 
-def counted_wrk(server, connections, seconds, method, output):
-    """One 1 KiB Connection: close wrk run with the server's system calls and context
-    switches counted: the wrk figures plus syscalls and switches per request."""
-    pids = process_tree(server.pid)
-    if method == "perf":
-        command = ["perf", "stat", "-x", ",", "-e", PERF_EVENTS, "-o", output, "-p", ",".join(map(str, pids))]
-    else:
-        command = ["strace", "-c", "-f", "-o", output] + [arg for _, tid in tasks(server.pid) for arg in ("-p", str(tid))]
-    switches_before = context_switches(server.pid)
+def traced_wrk(server, command, connections, seconds):
+    """A 1 KiB Connection: close wrk run while a tracer (perf or strace, attached
+    first) watches the server; the tracer has written its figures when this returns."""
     tool = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(ATTACH_SECONDS)
-        figures = wrk(server, "/1k.bin", connections, seconds)
+        return wrk(server, "/1k.bin", connections, seconds)
     finally:
         stop_tool(tool)
-    with open(output) as text:
-        report = text.read()
-    requests = max(figures["requests"], 1)
+
+
+def counted_wrk(server, connections, seconds, method, output):
+    """The server's system calls and context switches per request during a 1 KiB
+    Connection: close wrk run, with that run's figures. With perf both come from one
+    run. strace stops the server at every call, which multiplies its context switches
+    and slows it: the rate, CPU and switches (from /proc, living threads) then come
+    from a run without it, and the calls per request from a second run under it."""
     if method == "perf":
-        counts = perf_counter_lines(report)
+        pids = ",".join(map(str, process_tree(server.pid)))
+        figures = traced_wrk(server, ["perf", "stat", "-x", ",", "-e", PERF_EVENTS, "-o", output, "-p", pids],
+                             connections, seconds)
+        with open(output) as text:
+            counts = perf_counter_lines(text.read())
         syscalls, switches = counts.get("raw_syscalls:sys_enter"), counts.get("context-switches")
+        requests = switches_requests = max(figures["requests"], 1)
     else:
-        syscalls, switches = strace_total_calls(report), context_switches(server.pid) - switches_before
+        switches_before = context_switches(server.pid)
+        figures = wrk(server, "/1k.bin", connections, seconds)
+        switches, switches_requests = context_switches(server.pid) - switches_before, max(figures["requests"], 1)
+        threads = [arg for _, tid in tasks(server.pid) for arg in ("-p", str(tid))]
+        traced = traced_wrk(server, ["strace", "-c", "-f", "-o", output] + threads, connections, seconds)
+        with open(output) as text:
+            syscalls = strace_total_calls(text.read())
+        requests = max(traced["requests"], 1)
     figures.update({"method": method, "syscalls_per_request": syscalls / requests if syscalls is not None else None,
-                    "context_switches_per_request": switches / requests if switches is not None else None})
+                    "context_switches_per_request": switches / switches_requests if switches is not None else None})
     return figures
 
 
@@ -96,13 +107,8 @@ def profile(server, connections, seconds, folder, call_graph):
     text_path = os.path.join(folder, f"profile-{server.name}-c{connections}.txt")
     graph = ["--call-graph", "dwarf,8192", "-F", "250"] if call_graph == "dwarf" else ["-g"]
     pids = ",".join(map(str, process_tree(server.pid)))
-    tool = subprocess.Popen(["perf", "record", "-e", "cpu-clock", *graph, "-o", data, "-p", pids],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(ATTACH_SECONDS)
-        figures = wrk(server, "/1k.bin", connections, seconds)
-    finally:
-        stop_tool(tool)
+    figures = traced_wrk(server, ["perf", "record", "-e", "cpu-clock", *graph, "-o", data, "-p", pids],
+                         connections, seconds)
     flat = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "-g", "none",
                            "--percent-limit", "0.2"], capture_output=True, text=True, timeout=600).stdout
     graphs = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "--percent-limit", "1"],
