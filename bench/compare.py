@@ -20,6 +20,7 @@ each figure's median and range over the rounds, ratios to nginx and between our 
 
 Usage: bench/compare.py [BUILD_FOLDER] [--ours NAME=BUILD]... [--only SECTIONS] [--quick]
                         [--profile[=dwarf]] [--rounds N] [--seconds S] [--no-python]
+                        [--slow-connections N,N,...] [--slow-seconds S] [--count-with strace]
 BUILD_FOLDER (default build) receives bench-results.json; without --ours it also holds
 the one build measured, named "lintrawen". Needs: bench/install-bench-tools.sh.
 """
@@ -207,6 +208,9 @@ def slowhead_section(options, root, work, figures):
 def main():
     options = parse_arguments()
     limit = raise_descriptor_limit(max(options.slow_counts) + 4096)
+    if limit < max(options.slow_counts) + 1024:
+        print(f"warning: this process may open only {limit} descriptors; the larger slow-head runs will fail",
+              flush=True)
     work = tempfile.mkdtemp(prefix="httpd-bench-")
     # nginx's workers run as another user, who must be able to read the fixture.
     os.chmod(work, 0o755)

@@ -21,8 +21,12 @@ FETCH_TIMEOUT = 5.0
 def bound_socket(source):
     """A socket bound to a source address with the port left to connect()."""
     client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    client.setsockopt(socket.SOL_IP, IP_BIND_ADDRESS_NO_PORT, 1)
-    client.bind((source, 0))
+    try:
+        client.setsockopt(socket.SOL_IP, IP_BIND_ADDRESS_NO_PORT, 1)
+        client.bind((source, 0))
+    except OSError:
+        client.close()
+        raise
     return client
 
 
@@ -115,7 +119,8 @@ class SlowHeads:
     def stop(self):
         """Stops the thread, closes every socket and returns what happened to them."""
         self.stopping.set()
-        self.thread.join(timeout=10)
+        if self.thread.is_alive():
+            self.thread.join(timeout=10)
         figures = {"slow_connections": self.count, "connected": 0, "never_connected": 0, "replied_503": 0,
                    "cut": 0, "other_replies": {}}
         for connection in self.connections:
@@ -189,8 +194,8 @@ def percentile(values, share):
 def slow_head_run(server, count, seconds, ramp_seconds=10):
     """The slow-head figures of one server at `count` slow connections."""
     attack = SlowHeads(server.port, count)
-    attack.start()
     try:
+        attack.start()
         ramp_deadline = time.monotonic() + ramp_seconds
         while not attack.settled() and time.monotonic() < ramp_deadline:
             time.sleep(0.1)
