@@ -197,9 +197,9 @@ def slowhead_section(options, root, work, figures):
             def run():
                 server = kind.start(root, work, descriptors=1024, suffix=f"-slow{count}")
                 try:
-                    figures = slowhead.slow_head_run(server, count, options.slow_seconds)
-                    figures["descriptor_limits"] = descriptor_limits(server.pid)
-                    return figures
+                    outcome = slowhead.slow_head_run(server, count, options.slow_seconds)
+                    outcome["descriptor_limits"] = descriptor_limits(server.pid)
+                    return outcome
                 finally:
                     server.stop()
             figures[kind.name].setdefault("slowhead", {})[str(count)] = attempt(f"slowhead {count} {kind.name}", run)
