@@ -1,279 +1,258 @@
 #!/usr/bin/env python3
-"""Side-by-side benchmark on loopback: lintrawen-httpd, python3 -m http.server and
-nginx (Debian's nginx-light) serving the same fixture folder.
+"""Side-by-side benchmark on loopback: one or more builds of lintrawen-httpd, nginx
+(Debian's nginx-light) and python3 -m http.server, serving the same fixture folder.
 
-Measures, for each server: a single-stream download of a 1 GiB file (a fast C++
-reader and curl), the server's CPU seconds per GiB sent, new-connection requests per
-second for a 1 KiB file with wrk -H 'Connection: close' at 16 and 128 connections
-(p99 latency, errors), a 1,000-entry folder listing at 16 connections, and memory
-with 1,000 connections held mid-transfer. For lintrawen-httpd also the time from
-start to the first log line, idle memory and memory per idle connection.
+Sections (--only picks some, comma-separated; all run by default):
+  start          ours: time to the first log line, idle memory, memory per idle connection
+  single_stream  a 1 GiB download (fast reader; curl once) and the server's CPU s per GiB
+  connections    new connections per second for 1 KiB with wrk -H 'Connection: close'
+                 at 16 and 128 connections: p99, errors, CPU us per request
+  listing        a 1,000-entry folder listing at 16 connections, and that it is complete
+  held           memory with 1,000 connections held mid-transfer
+  slowhead       under a descriptor limit of 1024, N connections from 127.0.0.2 trickling
+                 a head that never ends while 127.0.0.3 fetches 1 KiB once a second
+  syscalls       system calls and context switches per request during the 1 KiB wrk runs
+  profile        (also --profile) a perf cpu-clock profile of ours during the c16 run
 
-Usage: bench/compare.py BUILD_FOLDER [--quick]
-Needs: wrk, curl, nginx-light, g++ (apt-get install wrk curl nginx-light).
+The noisy figures (single stream, wrk) run in rounds, each round visiting every server
+in a rotated order, so that drift on a shared machine hits all alike; the report gives
+each figure's median and range over the rounds, ratios to nginx and between our builds.
+
+Usage: bench/compare.py [BUILD_FOLDER] [--ours NAME=BUILD]... [--only SECTIONS] [--quick]
+                        [--profile[=dwarf]] [--rounds N] [--seconds S] [--no-python]
+                        [--slow-connections N,N,...] [--slow-seconds S] [--count-with strace]
+BUILD_FOLDER (default build) receives bench-results.json; without --ours it also holds
+the one build measured, named "lintrawen". Needs: bench/install-bench-tools.sh.
 """
+import argparse
 import json
 import os
-import re
 import shutil
-import signal
-import socket
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-QUICK = "--quick" in sys.argv
 HERE = os.path.dirname(os.path.abspath(__file__))
-DURATION = "5s" if QUICK else "10s"
-GIB = 1 << 30
+sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+
+from harness import measures, report, slowhead, syscalls  # noqa: E402
+from harness.processes import descriptor_limits, raise_descriptor_limit  # noqa: E402
+from harness.servers import ServerKind, find_binary, make_fixture  # noqa: E402
+
+SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "syscalls", "profile"]
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default="build", help="folder for bench-results.json (and the build)")
+    parser.add_argument("--ours", action="append", default=[], metavar="NAME=BUILD",
+                        help="a build of ours to measure, named (repeat for several)")
+    parser.add_argument("--only", help="comma-separated sections: " + ",".join(SECTIONS))
+    parser.add_argument("--quick", action="store_true", help="fewer rounds and shorter runs")
+    parser.add_argument("--profile", nargs="?", const="fp", choices=["fp", "dwarf"],
+                        help="record a perf profile of ours at 16 connections (dwarf: deeper call graphs)")
+    parser.add_argument("--rounds", type=int, help="rounds of the single-stream and wrk figures")
+    parser.add_argument("--seconds", type=int, help="length of each wrk run")
+    parser.add_argument("--slow-connections", default="200,1000,2000", help="slow-head counts to measure")
+    parser.add_argument("--slow-seconds", type=int, help="length of each slow-head run (60, or 15 with --quick)")
+    parser.add_argument("--count-with", choices=["perf", "strace"],
+                        help="count system calls with this tool (default: perf where its tracepoint works)")
+    parser.add_argument("--no-python", action="store_true", help="leave python3 -m http.server out")
+    options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
+    os.makedirs(options.build, exist_ok=True)
+    sections = options.only.split(",") if options.only else [name for name in SECTIONS if name != "profile"]
+    unknown = [name for name in sections if name not in SECTIONS]
+    if unknown:
+        parser.error(f"unknown sections {unknown}; known: {SECTIONS}")
+    if options.profile and "profile" not in sections:
+        sections.append("profile")
+    options.profile = options.profile or "fp"
+    options.sections = sections
+    options.rounds = options.rounds or (3 if options.quick else 5)
+    options.seconds = options.seconds or (3 if options.quick else 10)
+    options.slow_seconds = options.slow_seconds or (15 if options.quick else 60)
+    options.slow_counts = [int(count) for count in options.slow_connections.split(",")]
+    options.kinds = our_kinds(parser, options)
+    return options
 
 
-def wait_for_port(port, limit=20):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError(f"nothing listens on {port}")
+def our_kinds(parser, options):
+    """The builds of ours as ServerKinds, in the order given."""
+    if not options.ours:
+        return [ServerKind("lintrawen", "ours", find_binary(options.build))]
+    kinds = []
+    for entry in options.ours:
+        name, separator, path = entry.partition("=")
+        if not separator or not name or name in ("nginx", "python") or name in [kind.name for kind in kinds]:
+            parser.error(f"--ours wants a new NAME=BUILD, not {entry!r}")
+        kinds.append(ServerKind(name, "ours", find_binary(path)))
+    return kinds
 
 
-def process_tree(pid):
-    """The pid and its children (nginx's workers)."""
-    pids = [pid]
+def attempt(label, action):
+    """Runs one measurement, printing its progress; a failure becomes an error entry."""
+    started = time.time()
     try:
-        children = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-        pids += [int(child) for child in children]
-    except OSError:
-        pass
-    return pids
+        result = action()
+    except Exception as error:  # one failed measurement must not lose the others
+        result = {"error": f"{type(error).__name__}: {error}"}
+    print(f"  {label}: {json.dumps(result)[:300]} ({time.time() - started:.1f} s)", flush=True)
+    return result
 
 
-def cpu_seconds(pid):
-    """CPU time of every thread of the process and its children, from schedstat
-    (nanoseconds, where /proc/PID/stat counts 10 ms ticks)."""
-    total = 0
-    for one in process_tree(pid):
-        try:
-            for task in os.listdir(f"/proc/{one}/task"):
-                with open(f"/proc/{one}/task/{task}/schedstat") as stat:
-                    total += int(stat.read().split()[0]) / 1e9
-        except OSError:
-            pass
-    return total
+def rounds_of(servers, rounds, label, measure):
+    """`measure(server)` for every server in each round, the order rotated per round;
+    returns each server's summary over its successful rounds."""
+    collected = {server.name: [] for server in servers}
+    for index in range(rounds):
+        order = servers[index % len(servers):] + servers[:index % len(servers)]
+        for server in order:
+            collected[server.name].append(attempt(f"{label} round {index + 1} {server.name}", lambda: measure(server)))
+    summaries = {}
+    for name, results in collected.items():
+        good = [result for result in results if "error" not in result]
+        summaries[name] = report.summarize_rounds(good) if good else results[-1]
+        if good and len(good) < len(results):
+            summaries[name]["failed_rounds"] = [result["error"] for result in results if "error" in result]
+    return summaries
 
 
-def rss_kib(pid):
-    total = 0
-    for one in process_tree(pid):
-        try:
-            with open(f"/proc/{one}/status") as status:
-                for line in status:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+def start_section(options, root, work, figures):
+    """Our start figures, the builds' start attempts interleaved."""
+    times = {kind.name: [] for kind in options.kinds}
+    for index in range(3 if options.quick else 5):
+        for kind in options.kinds:
+            elapsed = attempt(f"start {kind.name}", lambda: measures.time_to_first_log_line(kind, root, work, index))
+            if not isinstance(elapsed, dict):
+                times[kind.name].append(elapsed * 1000)
+    for kind in options.kinds:
+        start = attempt(f"idle {kind.name}", lambda: measures.idle_figures(kind, root, work))
+        start["first_log_line_ms"] = report.summary(times[kind.name])
+        figures[kind.name]["start"] = start
 
 
-def make_fixture(folder):
-    with open(os.path.join(folder, "1g.bin"), "wb") as big:
-        chunk = os.urandom(1 << 20)
-        for _ in range(1024):
-            big.write(chunk)
-    with open(os.path.join(folder, "1k.bin"), "wb") as small:
-        small.write(os.urandom(1024))
-    many = os.path.join(folder, "many")
-    os.makedirs(many)
-    for index in range(1000):
-        with open(os.path.join(many, f"file-{index:04d}.txt"), "w") as entry:
-            entry.write("x" * index)
+def main_sections(options, servers, reader, figures, meta):
+    """The sections that use the long-running servers, in the order listed."""
+    wanted = set(options.sections)
+    compared = [server for server in servers if server.kind != "python"]
+    if "single_stream" in wanted:
+        streams = rounds_of(servers, options.rounds, "single stream",
+                            lambda server: measures.single_stream_round(server, reader))
+        for server in servers:
+            figures[server.name]["single_stream"] = streams[server.name]
+        for server in servers:
+            rate = attempt(f"curl {server.name}", lambda: measures.curl_rate(server))
+            if isinstance(streams[server.name], dict) and not isinstance(rate, dict):
+                streams[server.name]["curl_MBps"] = rate
+    for section, path, connections in (("connections", "/1k.bin", 16), ("connections", "/1k.bin", 128),
+                                       ("listing", "/many/", 16)):
+        if section in wanted:
+            key = f"1k_close_c{connections}" if section == "connections" else f"listing_c{connections}"
+            runs = rounds_of(servers, options.rounds, key,
+                             lambda server: measures.wrk(server, path, connections, options.seconds))
+            for server in servers:
+                figures[server.name][key] = runs[server.name]
+    if "listing" in wanted:
+        for server in servers:
+            figures[server.name]["listing_complete"] = attempt(f"listing {server.name}",
+                                                               lambda: measures.listing_complete(server))
+    if "held" in wanted:
+        for server in compared:
+            figures[server.name]["held_mid_transfer"] = attempt(
+                f"held {server.name}", lambda: measures.held_mid_transfer(server, 1000))
+    if "syscalls" in wanted:
+        syscall_section(options, compared, figures, meta)
+    if "profile" in wanted:
+        for server in compared:
+            if server.kind == "ours":
+                figures[server.name]["profile_c16"] = attempt(
+                    f"profile {server.name}",
+                    lambda: syscalls.profile(server, 16, options.seconds, options.build, options.profile))
 
 
-class Server:
-    def __init__(self, name, command, port, cwd, environment=None, ready_text=None):
-        self.name, self.port = name, port
-        self.log = open(os.path.join(cwd, f"{name}.log"), "w+")
-        self.started = time.time()
-        self.process = subprocess.Popen(command, cwd=cwd, env=environment, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for_port(port)
-        self.pid = self.process.pid
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
+def syscall_section(options, servers, figures, meta):
+    method, reason = syscalls.counting_method()
+    if options.count_with and options.count_with != method:
+        method, reason = options.count_with, f"{reason}; told to count with {options.count_with}"
+    print(f"  system calls: {reason}", flush=True)
+    meta["syscall_counting"] = {"method": method, "reason": reason}
+    if method is None:
+        return
+    for connections in (16, 128):
+        for server in servers:
+            output = os.path.join(server.folder, f"count-c{connections}.txt")
+            figures[server.name][f"syscalls_c{connections}"] = attempt(
+                f"syscalls c{connections} {server.name}",
+                lambda: syscalls.counted_wrk(server, connections, options.seconds, method, output))
 
 
-def start_lintrawen(root, work, port):
-    config = os.path.join(work, "config", "lintrawen-httpd")
-    os.makedirs(config, exist_ok=True)
-    with open(os.path.join(config, "user.reg"), "w") as store:
-        store.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n"
-                    f'"LocalRoot"="{root}"\n"ServerPort"=hex:{port & 255:02x},{port >> 8:02x}\n\n')
-    environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_RUNTIME_DIR=work,
-                       QT_QPA_PLATFORM="offscreen")
-    return Server("lintrawen", [os.path.join(BUILD, "lintrawen-httpd")], port, work, environment)
-
-
-def start_python(root, work, port):
-    return Server("python", [sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1",
-                             "--directory", root], port, work)
-
-
-def start_nginx(root, work, port):
-    conf = os.path.join(work, "nginx.conf")
-    with open(conf, "w") as config:
-        config.write(f"""daemon off; worker_processes auto; pid {work}/nginx.pid; error_log {work}/nginx-error.log;
-events {{ worker_connections 4096; }}
-http {{ access_log off; sendfile on; include /etc/nginx/mime.types;
-  client_body_temp_path {work}/body; proxy_temp_path {work}/proxy; fastcgi_temp_path {work}/fastcgi;
-  uwsgi_temp_path {work}/uwsgi; scgi_temp_path {work}/scgi;
-  server {{ listen 127.0.0.1:{port} backlog=4096; root {root}; autoindex on; }} }}
-""")
-    return Server("nginx", ["nginx", "-c", conf, "-p", work], port, work)
-
-
-def single_stream(server, reader, rounds=5):
-    """The median of a few downloads (loopback rates on a virtual machine vary a lot
-    from one to the next), and the CPU per GiB over all of them."""
-    before = cpu_seconds(server.pid)
-    received, rates = 0, []
-    for _ in range(rounds):
-        output = subprocess.run([reader, str(server.port), "/1g.bin"], capture_output=True, text=True,
-                                timeout=300).stdout.split()
-        received += int(output[0])
-        rates.append(float(output[1]))
-    rate = statistics.median(rates)
-    cpu = cpu_seconds(server.pid) - before
-    curl = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{speed_download}",
-                           f"http://127.0.0.1:{server.port}/1g.bin"], capture_output=True, text=True, timeout=300)
-    return {"bytes": received, "reader_MBps": rate, "curl_MBps": float(curl.stdout) / 1e6,
-            "cpu_s_per_GiB": cpu * GIB / max(received, 1)}
-
-
-def parse_latency(text):
-    value, unit = re.match(r"([\d.]+)(us|ms|s)", text).groups()
-    return float(value) * {"us": 0.001, "ms": 1, "s": 1000}[unit]
-
-
-def wrk(server, path, connections):
-    threads = min(connections, 8)
-    result = subprocess.run(["wrk", f"-t{threads}", f"-c{connections}", f"-d{DURATION}", "--latency",
-                             "-H", "Connection: close", f"http://127.0.0.1:{server.port}{path}"],
-                            capture_output=True, text=True, timeout=120).stdout
-    rate = float(re.search(r"Requests/sec:\s+([\d.]+)", result).group(1))
-    p99 = re.search(r"99%\s+(\S+)", result)
-    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", result)
-    non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", result)
-    error_count = sum(int(n) for n in errors.groups()) if errors else 0
-    return {"requests_per_s": rate, "p99_ms": parse_latency(p99.group(1)) if p99 else None,
-            "socket_errors": error_count, "non_2xx": int(non2xx.group(1)) if non2xx else 0}
-
-
-def listing_complete(server):
-    page = subprocess.run(["curl", "-s", f"http://127.0.0.1:{server.port}/many/"], capture_output=True,
-                          text=True).stdout
-    return page.count("file-") >= 1000 and "</html>" in page
-
-
-def held_mid_transfer(server, count):
-    idle = rss_kib(server.pid)
-    clients = []
-    for _ in range(count):
-        client = socket.create_connection(("127.0.0.1", server.port))
-        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        client.sendall(b"GET /1g.bin HTTP/1.1\r\nHost: x\r\n\r\n")
-        clients.append(client)
-    time.sleep(2)
-    for client in clients:
-        client.recv(1024)
-    time.sleep(1)
-    held = rss_kib(server.pid)
-    for client in clients:
-        client.close()
-    return {"connections": count, "idle_rss_KiB": idle, "held_rss_KiB": held,
-            "KiB_per_connection": (held - idle) / count}
-
-
-def lintrawen_start_figures(root, work):
-    """Time to the first log line, idle RSS and RSS per idle connection."""
-    times = []
-    for _ in range(3 if QUICK else 5):
-        port = free_port()
-        started = time.time()
-        server = start_lintrawen(root, work, port)
-        while "Lintrawen HTTPd version" not in open(server.log.name).read():
-            time.sleep(0.002)
-        times.append(time.time() - started)
-        server.stop()
-    server = start_lintrawen(root, work, free_port())
-    time.sleep(1)
-    idle = rss_kib(server.pid)
-    clients = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(500)]
-    time.sleep(2)
-    held = rss_kib(server.pid)
-    for client in clients:
-        client.close()
-    server.stop()
-    return {"first_log_line_ms_median": statistics.median(times) * 1000, "idle_rss_KiB": idle,
-            "KiB_per_idle_connection": (held - idle) / 500}
+def slowhead_section(options, root, work, figures):
+    """Each count against a fresh server of each kind, started under the limit."""
+    kinds = options.kinds + [ServerKind("nginx", "nginx")]
+    for count in options.slow_counts:
+        for kind in kinds:
+            def run():
+                server = kind.start(root, work, descriptors=1024, suffix=f"-slow{count}")
+                try:
+                    outcome = slowhead.slow_head_run(server, count, options.slow_seconds)
+                    outcome["descriptor_limits"] = descriptor_limits(server.pid)
+                    return outcome
+                finally:
+                    server.stop()
+            figures[kind.name].setdefault("slowhead", {})[str(count)] = attempt(f"slowhead {count} {kind.name}", run)
 
 
 def main():
-    import resource
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    options = parse_arguments()
+    limit = raise_descriptor_limit(max(options.slow_counts) + 4096)
+    if limit < max(options.slow_counts) + 1024:
+        print(f"warning: this process may open only {limit} descriptors; the larger slow-head runs will fail",
+              flush=True)
     work = tempfile.mkdtemp(prefix="httpd-bench-")
     # nginx's workers run as another user, who must be able to read the fixture.
     os.chmod(work, 0o755)
     root = os.path.join(work, "root")
-    os.makedirs(root)
-    make_fixture(root)
-    reader = os.path.join(work, "FastReader")
-    subprocess.run(["g++", "-O2", "-o", reader, os.path.join(HERE, "FastReader.cpp")], check=True)
-    results = {"lintrawen_start": lintrawen_start_figures(root, work)}
-    for name, start in (("lintrawen", start_lintrawen), ("nginx", start_nginx), ("python", start_python)):
-        server = start(root, work, free_port())
-        try:
-            figures = {"single_stream": single_stream(server, reader)}
-            for connections in (16, 128):
-                figures[f"1k_close_c{connections}"] = wrk(server, "/1k.bin", connections)
-            figures["listing_c16"] = wrk(server, "/many/", 16)
-            figures["listing_complete"] = listing_complete(server)
-            if name != "python":
-                figures["held_mid_transfer"] = held_mid_transfer(server, 1000)
-            results[name] = figures
-        finally:
+    make_fixture(root, big="single_stream" in options.sections or "held" in options.sections)
+    kinds = options.kinds + [ServerKind("nginx", "nginx")] + ([] if options.no_python else [ServerKind("python", "python")])
+    names = [kind.name for kind in kinds]
+    meta = {"quick": options.quick, "rounds": options.rounds, "wrk_seconds": options.seconds,
+            "sections": options.sections, "ours": {kind.name: kind.binary for kind in options.kinds},
+            "bench_descriptor_limit": limit, "cpus": os.cpu_count(), "started": time.strftime("%Y-%m-%d %H:%M:%S")}
+    figures = {name: {} for name in names}
+    servers = []
+    try:
+        if "start" in options.sections:
+            start_section(options, root, work, figures)
+        if set(options.sections) & {"single_stream", "connections", "listing", "held", "syscalls", "profile"}:
+            reader = os.path.join(work, "FastReader")
+            subprocess.run(["g++", "-O2", "-o", reader, os.path.join(HERE, "FastReader.cpp")], check=True)
+            for kind in kinds:
+                servers.append(kind.start(root, work))
+            main_sections(options, servers, reader, figures, meta)
+        for server in servers:
             server.stop()
-        print(name, json.dumps(results[name], indent=1), flush=True)
-    base = results["nginx"]
-    ours = results["lintrawen"]
-    results["ratios_to_nginx"] = {
-        "single_stream": ours["single_stream"]["reader_MBps"] / base["single_stream"]["reader_MBps"],
-        "cpu_per_GiB": ours["single_stream"]["cpu_s_per_GiB"] / max(base["single_stream"]["cpu_s_per_GiB"], 1e-9),
-        "1k_close_c16": ours["1k_close_c16"]["requests_per_s"] / base["1k_close_c16"]["requests_per_s"],
-        "1k_close_c128": ours["1k_close_c128"]["requests_per_s"] / base["1k_close_c128"]["requests_per_s"],
-        "listing_c16": ours["listing_c16"]["requests_per_s"] / base["listing_c16"]["requests_per_s"],
-    }
-    print(json.dumps(results, indent=1))
-    with open(os.path.join(BUILD, "bench-results.json"), "w") as out:
-        json.dump(results, out, indent=1)
-    shutil.rmtree(work, ignore_errors=True)
+        servers = []
+        if "slowhead" in options.sections:
+            slowhead_section(options, root, work, figures)
+    finally:
+        for server in servers:
+            server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    ours = [kind.name for kind in options.kinds]
+    ratios = report.ratios(figures, ours)
+    with open(os.path.join(options.build, "bench-results.json"), "w") as out:
+        json.dump({"meta": meta, "servers": figures, "ratios": ratios}, out, indent=1)
+    report.print_report(figures, ours, names, ratios)
+    if meta.get("syscall_counting", {}).get("method") != "perf" and "syscalls" in options.sections:
+        print(f"\nSystem calls: {meta['syscall_counting']['reason']}")
+    for name in ours:
+        profile = figures[name].get("profile_c16")
+        if isinstance(profile, dict) and "report" in profile:
+            print(f"\nProfile of {name} at 16 connections: {profile['report']}\n  " + "\n  ".join(profile["top"]))
+    print(f"\nAll figures: {os.path.join(options.build, 'bench-results.json')}")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,1 @@
+"""The pieces of bench/compare.py: servers, their processes, the measurements, the report."""
