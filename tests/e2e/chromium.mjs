@@ -3,8 +3,10 @@
 import { execFileSync } from "node:child_process";
 import { chromium } from "playwright-core";
 
-// Runs use(page, browser) in a fresh Chromium and closes it afterwards, also on failure.
-export async function withChromium(use) {
+// Runs use(page, browser) in a fresh Chromium, in a context with the given options
+// (a phone's screen, for instance) besides accepting downloads, and closes it
+// afterwards, also on failure.
+export async function withChromium(use, contextOptions = {}) {
   const executablePath = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"])
     .toString().trim();
   const browser = await chromium.launch({
@@ -13,7 +15,7 @@ export async function withChromium(use) {
       "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
   });
   try {
-    const context = await browser.newContext({ acceptDownloads: true });
+    const context = await browser.newContext({ acceptDownloads: true, ...contextOptions });
     return await use(await context.newPage(), browser);
   } finally {
     await browser.close();

@@ -3,17 +3,20 @@
 whole files, ranges, resumes, HEAD, validators and conditional requests; wget
 mirroring a listing with awkward names and checking a link; the probes that phones'
 media players send, over a raw socket; a listing of long Japanese and Cyrillic names
-followed link by link; Chromium following a listing's link and showing text files.
+followed link by link; Chromium following a listing's link and showing text files;
+a small shared folder's listing read and tapped through on a phone-sized Chromium.
 Usage:
     end_to_end.py PROGRAM BUILD_FOLDER
 """
 import os
+import struct
 import sys
 import time
 import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
+import zlib
 from email.utils import formatdate, parsedate_to_datetime
 from html.parser import HTMLParser
 
@@ -51,6 +54,32 @@ NAMED_FILES = [
 
 UTF8_TEXT = "café crème, naïve façade, Ærøskøbing, Zürich, São Paulo, Ελληνικά, Привет, 日本語\n"
 LATIN1_TEXT = "café crème, naïve façade, Zürich, São Paulo, ½ °C\n"
+
+# The phone that the listing is read on, in CSS pixels, and its device pixels to each.
+PHONE_WIDTH, PHONE_HEIGHT, PHONE_PIXEL_RATIO = 390, 844, 3
+# Text smaller than this, at scale 1, cannot be read on a phone without zooming.
+SMALLEST_READABLE_PIXELS = 12
+PHONE_FOLDER = "holiday photos"
+
+
+def small_png():
+    """A 2 x 2 red PNG picture, as a folder shared with a phone holds photos."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * 2 for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+# What a folder shared with a phone holds, by path below the root: names of everyday
+# length, one with non-ASCII letters, one longer than the listing shows, and a folder.
+PHONE_FILES = {
+    "notes.txt": b"shopping: bread, milk\n",
+    "\u00e9t\u00e9 \u00e0 Z\u00fcrich \u2013 r\u00e9sum\u00e9.txt": "Zürich, été 2024\n".encode("utf-8"),
+    "the minutes of the neighbourhood meeting in March.txt": b"minutes\n",
+    "red.png": small_png(),
+    os.path.join(PHONE_FOLDER, "beach day.txt"): b"sand and sea\n",
+}
 
 
 class Links(HTMLParser):
@@ -336,6 +365,70 @@ class EndToEnd(ServedSuite):
         # these letters rightly; a false "utf-8" would show replacement characters.
         self.assertEqual((latin1["status"], latin1["contentType"]), (200, "text/plain"))
         self.assertEqual(latin1["text"].rstrip("\n"), LATIN1_TEXT.rstrip("\n"))
+
+
+class ListingOnAPhone(ServedSuite):
+    """The listing of a small shared folder as a phone-sized Chromium shows it."""
+
+    @classmethod
+    def fill_root(cls):
+        for path, content in PHONE_FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(cls.root, path)), exist_ok=True)
+            with open(os.path.join(cls.root, path), "wb") as file:
+                file.write(content)
+
+    def check_opened_file(self, link, folder):
+        """Checks that a row's link showed the start of a file's name in that folder and
+        that tapping it brought that file's bytes."""
+        opened = link["opened"]
+        name = os.path.relpath(opened["path"], folder)
+        self.assertEqual(opened["status"], 200, link)
+        self.assertTrue(link["text"] and name.startswith(link["text"]), link)
+        self.assertEqual(opened["sha256"], digest(os.path.join(self.root, opened["path"].lstrip("/"))), link)
+
+    def test_the_listing_reads_and_every_link_opens_on_a_phone(self):
+        screenshot = os.path.join(os.path.abspath(BUILD), "listing-phone.png")
+        if os.path.exists(screenshot):
+            os.remove(screenshot)
+        # The listing links a folder by its name without a '/', and lists it as named so.
+        folder = f"/{PHONE_FOLDER}"
+        listings = chromium("phone.mjs", self.base + "/", screenshot)
+        self.assertEqual(set(listings), {"/", folder})
+        for path, listing in listings.items():
+            with self.subTest(listing=path):
+                # Without a viewport Chromium lays a page out 980 pixels wide and zooms it out.
+                self.assertEqual((listing["innerWidth"], listing["scale"]), (PHONE_WIDTH, 1))
+                self.assertEqual(listing["title"], f"Listing of {path.rstrip('/')}/")
+                # As drawn: CSS pixels times the zoom, which is 1 only with the viewport line.
+                for link in listing["links"]:
+                    self.assertGreaterEqual(link["height"] * listing["scale"], SMALLEST_READABLE_PIXELS, link)
+                    self.assertGreaterEqual(link["fontSize"] * listing["scale"], SMALLEST_READABLE_PIXELS, link)
+
+        root_links = listings["/"]["links"]
+        self.assertNotIn("..", [link["text"] for link in root_links], "the root's listing leads outside the root")
+        self.assertEqual({link["opened"]["path"] for link in root_links},
+                         {"/" + path for path in PHONE_FILES if os.path.dirname(path) == ""} | {folder})
+        for link in root_links:
+            with self.subTest(link=link["text"]):
+                opened = link["opened"]
+                if opened["path"] == folder:
+                    self.assertEqual((opened["status"], opened["title"]), (200, f"Listing of {folder}/"))
+                else:
+                    self.check_opened_file(link, "/")
+
+        up, *folder_links = listings[folder]["links"]
+        self.assertEqual(up["text"], "..", "a folder below the root leads back up first")
+        opened = up["opened"]
+        self.assertEqual((opened["path"], opened["status"], opened["title"]), ("/", 200, "Listing of /"))
+        self.assertEqual([link["opened"]["path"] for link in folder_links], [folder + "/beach day.txt"])
+        self.check_opened_file(folder_links[0], folder)
+
+        # The screenshot is of the phone's screen, in device pixels.
+        with open(screenshot, "rb") as png:
+            head = png.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", head[16:24]),
+                         (PHONE_WIDTH * PHONE_PIXEL_RATIO, PHONE_HEIGHT * PHONE_PIXEL_RATIO))
 
 
 if __name__ == "__main__":
