@@ -2,7 +2,9 @@
 // buffer at once, so counting what was handed to it would show a slow client as
 // having received megabytes it has not. A large body is therefore counted from the
 // bytes the client has acknowledged, looked at after every block and, while the
-// client is slow, every 100 ms.
+// client is slow, every 100 ms: the body goes out without waits, and the thread
+// waits for room itself, for at most that long, so that it sees progress that the
+// kernel would only report once half of a large buffer has drained.
 #include "server/SendBody.h"
 
 #include "platform/files/Files.h"
@@ -83,9 +85,7 @@ bool SendCountedAsHanded(BodyCount& count, int file, int socket, std::uint64_t l
 
 bool SendCountedAsReceived(BodyCount& count, int file, int socket, std::uint64_t length, std::size_t headLength)
 {
-    // A send that waits for a slow client returns now and then, so that its progress
-    // is shown while it goes.
-    net::SetSendTimeout(socket, ProgressInterval);
+    net::SetWaiting(socket, false);
     std::uint64_t sent = 0;
     while (sent < length) {
         const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
@@ -93,7 +93,9 @@ bool SendCountedAsReceived(BodyCount& count, int file, int socket, std::uint64_t
         sent += block.Bytes;
         if (!CountReceived(count, socket, headLength, sent) || block.SendFailed)
             return false;
-        if (block.Bytes == 0 && !block.TimedOut)
+        if (block.WouldWait)
+            (void)net::WaitWritable(socket, ProgressInterval);
+        else if (block.Bytes == 0)
             break; // The end of the file, or a failed read, ends the body.
     }
     return WaitUntilReceived(count, socket, headLength, sent);

@@ -50,14 +50,14 @@ bool SetPosition(int file, std::uint64_t offset);
 struct BlockOutcome {
     std::size_t Bytes; // Bytes sent; 0 at the end of the file or on a failed read.
     bool SendFailed; // The connection failed: the transfer is interrupted.
-    bool TimedOut; // The socket's send time-out ran out first: Bytes may be fewer.
+    bool WouldWait; // A socket without waits took no more for now: Bytes may be fewer.
 };
 
 // Sends the next block of at most maxBytes from the file's position to the socket,
 // whole, with sendfile() where the kernel allows and read and send otherwise; the
-// position moves on by what was sent. On a socket with a send time-out it returns
-// when the time-out runs out with what went so far, so that the caller can look at
-// the connection's progress while the client is slow.
+// position moves on by what was sent. On a socket that does not wait it returns as
+// soon as the socket takes no more, with what went so far, so that the caller can
+// look at the connection's progress while the client is slow.
 BlockOutcome SendFileBlock(int file, int socket, std::size_t maxBytes);
 
 void CloseFile(int file);

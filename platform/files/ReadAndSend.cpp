@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,9 +37,14 @@ bool SendWhole(int socket, const char* data, std::size_t length)
     while (length > 0) {
         // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
         ssize_t sent = send(socket, data, length, MSG_NOSIGNAL);
-        // EAGAIN: a send time-out of the socket ran out; the block still goes whole.
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        if (sent < 0 && errno == EINTR)
             continue;
+        // A socket that does not wait: the block, read already, still goes whole.
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable { socket, POLLOUT, 0 };
+            (void)poll(&writable, 1, -1);
+            continue;
+        }
         if (sent <= 0)
             return false;
         data += sent;

@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <fcntl.h>
 
 namespace platform::net {
 
@@ -21,10 +21,20 @@ constexpr unsigned ClosedState = 7;
 
 }
 
-void SetSendTimeout(int socket, std::uint32_t milliseconds)
+void SetWaiting(int socket, bool waits)
 {
-    timeval timeout { static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000) };
-    (void)setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags >= 0)
+        (void)fcntl(socket, F_SETFL, waits ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+bool WaitWritable(int socket, std::uint32_t milliseconds)
+{
+    pollfd watched { socket, POLLOUT, 0 };
+    int ready;
+    while ((ready = poll(&watched, 1, static_cast<int>(milliseconds))) < 0 && errno == EINTR) {
+    }
+    return ready > 0 && (watched.revents & POLLOUT) != 0;
 }
 
 PeerProgress ReadPeerProgress(int socket)

@@ -84,9 +84,12 @@ long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
 // For a short reply on a new connection, whose send buffer is empty.
 bool SendWithoutWaiting(int socket, const void* data, std::size_t length);
 
-// Makes a blocking send on the socket return after at most this long, with what it
-// sent so far (SO_SNDTIMEO).
-void SetSendTimeout(int socket, std::uint32_t milliseconds);
+// Makes sends on the socket take what fits at once and never wait (or wait again).
+void SetWaiting(int socket, bool waits);
+
+// Waits until the socket takes more bytes, for at most the time; false when it
+// does not by then, or the connection failed.
+bool WaitWritable(int socket, std::uint32_t milliseconds);
 
 struct PeerProgress {
     bool Known; // False when the system cannot tell: the numbers below mean nothing.

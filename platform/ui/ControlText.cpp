@@ -27,8 +27,12 @@ QString TextOf(const QWidget* control)
 
 void SetTextOf(QWidget* control, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(text);
+        // A text set by the program shows from its start, as the user reads it: a
+        // request line's method and the beginning of a path say the most.
+        edit->setCursorPosition(0);
+    }
     else if (auto* shown = dynamic_cast<StaticText*>(control))
         shown->Show(text);
     else if (auto* label = qobject_cast<QLabel*>(control))

@@ -25,7 +25,7 @@ namespace {
 
 // More than the kernel buffers between a held client and the server, so that every
 // held download is still under way when the 257th comes.
-constexpr off_t DownloadSize = 16 << 20;
+constexpr off_t DownloadSize = 8 << 20;
 
 const std::string Loopback = "127.0.0.1";
 

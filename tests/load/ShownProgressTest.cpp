@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,8 +39,28 @@ constexpr double ClientRate = 195'000; // Bytes per second, each.
 constexpr std::uint64_t AheadBound = 256 * 1024;
 constexpr off_t FileSize = 64 << 20; // Far more than the test reads.
 // The client's own receive buffer is small, so that what it has received and what
-// it has read are close: the check is of the server's counting, not of the client.
-constexpr int ClientReceiveBuffer = 32 * 1024;
+// it has read are close, and it tells the server of every few KiB it has read: the
+// check is of the server's counting, not of the client's window updates.
+constexpr int ClientReceiveBuffer = 8 * 1024;
+
+// Connects as a client on a real network would: segments of an Ethernet frame's
+// size rather than loopback's 64 KiB, and a small receive buffer.
+int ConnectLikeAPhone(std::uint16_t port)
+{
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int segment = 1448;
+    setsockopt(client, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &ClientReceiveBuffer, sizeof ClientReceiveBuffer);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(client);
+        return -1;
+    }
+    return client;
+}
 
 // A client that reads its reply at a steady rate until told to stop.
 class SteadyReader {
@@ -53,17 +76,22 @@ public:
 private:
     void Run(std::uint16_t port, const std::atomic<bool>& stop)
     {
-        const int socket = httpd::test::ConnectLoopback(port, ClientReceiveBuffer);
+        const int socket = ConnectLikeAPhone(port);
         if (socket < 0 || !httpd::test::SendText(socket, "GET /big.bin HTTP/1.1\r\n\r\n")) {
             failed_ = true;
             return;
         }
-        const auto started = Clock::now();
+        auto last = Clock::now();
+        double allowed = 0;
         std::uint64_t taken = 0;
         char buffer[8192];
         while (!stop.load()) {
-            // What the rate allows by now, read as it arrives.
-            const double allowed = std::chrono::duration<double>(Clock::now() - started).count() * ClientRate;
+            // What the rate allows by now, read as it arrives. A reader that was kept
+            // from running does not catch up in a burst: the rate stays steady.
+            const auto now = Clock::now();
+            allowed += std::chrono::duration<double>(now - last).count() * ClientRate;
+            last = now;
+            allowed = std::min(allowed, static_cast<double>(taken) + ClientRate / 10);
             if (taken >= allowed) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;
@@ -125,9 +153,15 @@ TEST(ShownProgress, FollowsWhatSlowClientsReallyRead)
 
     // After two seconds, once the rates have settled, every shown figure for six.
     gui::PumpUntil([] { return false; }, std::chrono::seconds(2));
-    std::vector<double> shown;
+    // Each shown figure against what the clients really read between it and the
+    // figure before, as it changes at each timer step.
+    std::vector<std::pair<double, double>> shownAndReal;
     std::uint64_t worstAhead = 0;
-    std::string lastShown;
+    std::string lastShown = gui::ControlText(server.Window(), IdCurrentThroughput);
+    auto lastChange = Clock::now();
+    std::uint64_t receivedAtLastChange = 0;
+    for (const auto& reader : readers)
+        receivedAtLastChange += reader->Received();
     const auto until = Clock::now() + std::chrono::seconds(6);
     while (Clock::now() < until) {
         gui::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
@@ -147,22 +181,32 @@ TEST(ShownProgress, FollowsWhatSlowClientsReallyRead)
         for (std::size_t i = 0; i < counted.size(); ++i)
             worstAhead = std::max(worstAhead, counted[i] > received[i] ? counted[i] - received[i] : 0);
         const std::string text = gui::ControlText(server.Window(), IdCurrentThroughput);
-        if (text != lastShown || shown.empty()) {
-            shown.push_back(ShownRate(text));
+        if (text != lastShown) {
+            const auto now = Clock::now();
+            std::uint64_t total = 0;
+            for (std::uint64_t bytes : received)
+                total += bytes;
+            const double seconds = std::chrono::duration<double>(now - lastChange).count();
+            shownAndReal.emplace_back(ShownRate(text), (total - receivedAtLastChange) / seconds);
             lastShown = text;
+            lastChange = now;
+            receivedAtLastChange = total;
         }
     }
     stop = true;
     readers.clear();
 
-    const double realRate = Clients * ClientRate;
-    ASSERT_GE(shown.size(), 4u);
-    for (double rate : shown) {
-        EXPECT_GE(rate, realRate * 0.7) << "shown " << rate << " bytes/s while they read " << realRate;
-        EXPECT_LE(rate, realRate * 1.3) << "shown " << rate << " bytes/s while they read " << realRate;
+    // The first change only starts the count.
+    ASSERT_GE(shownAndReal.size(), 5u);
+    for (std::size_t i = 1; i < shownAndReal.size(); ++i) {
+        const auto [rate, real] = shownAndReal[i];
+        EXPECT_GE(rate, real * 0.7) << "shown " << rate << " bytes/s while they read " << real;
+        EXPECT_LE(rate, real * 1.3) << "shown " << rate << " bytes/s while they read " << real;
+        // And the rate is the one they were meant to read at, near enough.
+        EXPECT_GT(real, Clients * ClientRate * 0.5);
     }
     EXPECT_LE(worstAhead, AheadBound);
-    std::printf("shown throughput %zu samples, worst Data Sent ahead of received %llu bytes\n", shown.size(),
+    std::printf("shown throughput %zu samples, worst Data Sent ahead of received %llu bytes\n", shownAndReal.size(),
         static_cast<unsigned long long>(worstAhead));
     EXPECT_TRUE(server.WaitUntilNoClients());
 }

@@ -93,6 +93,26 @@ TEST_F(Controls, TypingRespectsTheLimitTheDigitsFilterAndReadOnly)
     EXPECT_EQ(testing_ui::ControlText(dialog, IdNumber), "n/a");
 }
 
+TEST_F(Controls, LongEditTextShowsFromItsStart)
+{
+    const std::string text = "GET /" + std::string(300, 'x') + " HTTP/1.1";
+    ui::SetItemText(dialog, IdEdit, text.c_str());
+    EXPECT_EQ(testing_ui::EditCursorPosition(dialog, IdEdit), 0);
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdEdit), text);
+}
+
+TEST_F(Controls, ProgressBarRepaintsForASmallStep)
+{
+    // Painted once as it is first shown, then again for a step of a few percent,
+    // less than a chunk of the bar.
+    testing_ui::PaintCount(dialog, IdProgress);
+    testing_ui::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    const int before = testing_ui::PaintCount(dialog, IdProgress);
+    ui::SetProgressPosition(dialog, IdProgress, 3);
+    EXPECT_TRUE(testing_ui::PumpUntil(
+        [&] { return testing_ui::PaintCount(dialog, IdProgress) > before; }, std::chrono::seconds(2)));
+}
+
 TEST_F(Controls, ProgressPositionIsClampedToTheBar)
 {
     const std::pair<int, int> cases[] = { { 42, 42 }, { 100, 100 }, { 150, 100 }, { 0, 0 }, { -5, 0 } };

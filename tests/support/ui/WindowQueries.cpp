@@ -8,6 +8,7 @@
 #include "platform/ui/detail/UiCall.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,6 +24,26 @@ using platform::ui::detail::OnUi;
 using platform::ui::detail::ReadableControl;
 
 namespace {
+
+// Counts the paint events of the widget it watches; a child of that widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched)
+        : QObject(watched)
+    {
+        setObjectName(QStringLiteral("PaintCounter"));
+        watched->installEventFilter(this);
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
 
 Rect RectOf(const QRect& rect)
 {
@@ -167,6 +188,27 @@ std::string ListEntryText(Dialog* dialog, int id, int index)
     return OnUi([=] {
         auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
         return list ? list->Text(index).toStdString() : std::string();
+    });
+}
+
+int EditCursorPosition(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* edit = ReadableControl<QLineEdit>(dialog, id);
+        return edit ? edit->cursorPosition() : -1;
+    });
+}
+
+int PaintCount(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* control = ReadableControl<QWidget>(dialog, id);
+        if (!control)
+            return 0;
+        auto* counter = control->findChild<PaintCounter*>(QStringLiteral("PaintCounter"), Qt::FindDirectChildrenOnly);
+        if (!counter)
+            counter = new PaintCounter(control);
+        return counter->Count;
     });
 }
 

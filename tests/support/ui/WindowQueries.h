@@ -35,6 +35,10 @@ std::optional<platform::ui::ControlKind> ControlKindOf(platform::ui::Dialog* dia
 std::string ControlText(platform::ui::Dialog* dialog, int id);
 int ControlLimit(platform::ui::Dialog* dialog, int id);
 int ProgressPosition(platform::ui::Dialog* dialog, int id);
+// Where an edit box's cursor stands, which decides the part of a long text in view.
+int EditCursorPosition(platform::ui::Dialog* dialog, int id);
+// How many times the control has been painted since the first call for it.
+int PaintCount(platform::ui::Dialog* dialog, int id);
 int ListCurrentIndex(platform::ui::Dialog* dialog, int id);
 std::string ListEntryText(platform::ui::Dialog* dialog, int id, int index);
 
