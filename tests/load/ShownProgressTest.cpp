@@ -16,10 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -43,25 +40,6 @@ constexpr off_t FileSize = 64 << 20; // Far more than the test reads.
 // check is of the server's counting, not of the client's window updates.
 constexpr int ClientReceiveBuffer = 8 * 1024;
 
-// Connects as a client on a real network would: segments of an Ethernet frame's
-// size rather than loopback's 64 KiB, and a small receive buffer.
-int ConnectLikeAPhone(std::uint16_t port)
-{
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int segment = 1448;
-    setsockopt(client, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &ClientReceiveBuffer, sizeof ClientReceiveBuffer);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
-}
-
 // A client that reads its reply at a steady rate until told to stop.
 class SteadyReader {
 public:
@@ -76,7 +54,8 @@ public:
 private:
     void Run(std::uint16_t port, const std::atomic<bool>& stop)
     {
-        const int socket = ConnectLikeAPhone(port);
+        // Segments of an Ethernet frame's size, as a phone's on a real network.
+        const int socket = httpd::test::ConnectLoopback(port, ClientReceiveBuffer, 1448);
         if (socket < 0 || !httpd::test::SendText(socket, "GET /big.bin HTTP/1.1\r\n\r\n")) {
             failed_ = true;
             return;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,13 +22,15 @@ std::uint16_t FindFreePort()
     return ntohs(address.sin_port);
 }
 
-int ConnectLoopback(std::uint16_t port, int receiveBuffer)
+int ConnectLoopback(std::uint16_t port, int receiveBuffer, int segmentSize)
 {
     int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0)
         return -1;
     if (receiveBuffer > 0)
         setsockopt(client, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (segmentSize > 0)
+        setsockopt(client, IPPROTO_TCP, TCP_MAXSEG, &segmentSize, sizeof segmentSize);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

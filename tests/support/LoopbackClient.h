@@ -11,8 +11,10 @@ namespace httpd::test {
 std::uint16_t FindFreePort();
 
 // Connects to 127.0.0.1:port; -1 on failure. A receiveBuffer above 0 is set before
-// the connection, so that the window the client offers is small from the start.
-int ConnectLoopback(std::uint16_t port, int receiveBuffer = 0);
+// the connection, so that the window the client offers is small from the start; a
+// segmentSize above 0 asks for segments of that size, as on a real network (1448
+// for Ethernet), where loopback's are 64 KiB.
+int ConnectLoopback(std::uint16_t port, int receiveBuffer = 0, int segmentSize = 0);
 
 // Sends all of data; false on failure.
 bool SendText(int socket, const std::string& data);
