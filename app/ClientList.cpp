@@ -1,16 +1,17 @@
 // ListAdmittedConnections, ReapFinishedConnections, SelectedConnection and
-// FreeAllConnections: the whole life of the client list's entries.
+// FreeAllConnections: the whole life of the client list's entries. Entries are
+// added by the window's notice queue, in its batches.
 #include "app/ClientList.h"
 
 #include "app/MainWindow.h"
+#include "app/WindowNoticeQueue.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/UiThread.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
 #include "server/WindowNotices.h"
 
-#include <vector>
+#include <string>
 
 using namespace platform::ui;
 
@@ -21,35 +22,12 @@ ConnectionRecord* RecordAt(Dialog* window, int index)
     return static_cast<ConnectionRecord*>(ListGetItemData(window, IdClientList, index));
 }
 
-// One step: the counters raised and shown, and each entry added with its record
-// attached, so the timer step never sees an entry without its record, nor a count
-// shown that its own change has already overtaken.
-void ListInOneStep(Dialog* window, const std::vector<ConnectionRecord*>& records)
-{
-    for (ConnectionRecord* record : records) {
-        ++SessionStatistics.ConnectionCounter;
-        if (!record)
-            continue; // Accepted, but closed at once for want of memory.
-        ++SessionStatistics.CurrentlyConnected;
-        const int index = ListAddString(window, IdClientList, record->ClientAddress);
-        ListSetItemData(window, IdClientList, index, record);
-    }
-    SetItemUnsigned(window, IdConnectionCounter, SessionStatistics.ConnectionCounter.load());
-    SetItemUnsigned(window, IdCurrentlyConnected, SessionStatistics.CurrentlyConnected.load());
-}
-
 }
 
 void ListAdmittedConnections(ConnectionRecord* const* records, std::size_t count)
 {
-    Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
-    if (!window)
-        return;
-    // Posted, not waited for: a listener that waited for the UI thread for every
-    // burst could accept no faster than the UI thread answers.
-    PostStep([window, admitted = std::vector<ConnectionRecord*>(records, records + count)] {
-        ListInOneStep(window, admitted);
-    });
+    for (std::size_t i = 0; i < count; ++i)
+        QueueWindowNotice(WindowNotice { records[i], std::string(), true });
 }
 
 void ReapFinishedConnections()

@@ -1,21 +1,15 @@
-// What the listener does with the connections it accepts.
+// What becomes of a connection just accepted.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+namespace platform::net {
+struct AcceptResult;
+}
 
-constexpr std::size_t AdmissionBatchLimit = 64;
+struct ConnectionRecord;
 
-struct AcceptedConnection {
-    int Socket;
-    char Address[16];
-    std::uint32_t AddressNumber; // Its place in the address's share is taken.
-};
-
-// Creates the connections' records, hands them to the client list, which counts
-// them and lists them in one step, and starts a connection thread for each.
-// Listener thread only. A connection that cannot get a record is closed at once; one whose
-// thread cannot start is closed and its record marked finished, so that the next
-// timer step frees it.
-// count is at most AdmissionBatchLimit.
-void AdmitConnections(const AcceptedConnection* connections, std::size_t count);
+// Takes a place for the connection in its address's share and gives it its record,
+// which it hands to the client list: counted and listed in one step, before
+// anything the connection logs. Returns the record, or null when the address had
+// its share (the connection was refused with 503) or no record could be made (the
+// connection was closed); either way the connection is done with.
+ConnectionRecord* AdmitConnection(const platform::net::AcceptResult& accepted);

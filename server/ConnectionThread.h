@@ -1,6 +1,7 @@
-// The thread that serves one connection.
+// Serving one connection on the thread that accepted it.
 #pragma once
 
-// Thread entry; the argument is the connection's ConnectionRecord, already listed.
-// Its last access to the record is CloseConnection. Returns 0.
+// Reads the request head and sends the reply; the argument is the connection's
+// ConnectionRecord, already listed. Its last access to the record is
+// CloseConnection. Returns 0.
 int ConnectionThread(void* record);

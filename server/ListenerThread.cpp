@@ -2,27 +2,21 @@
 #include "server/ListenerThread.h"
 
 #include "platform/net/Sockets.h"
-#include "server/AddressShare.h"
-#include "server/AdmitConnection.h"
-#include "server/RefuseConnection.h"
+#include "server/AcceptConnections.h"
 #include "server/RootFolderCheck.h"
 #include "server/WindowNotices.h"
 #include "settings/ServerSettings.h"
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace net = platform::net;
 
 namespace {
 
-// Pause after descriptors or memory ran out, so the listener does not spin while
-// connections finish and give them back.
-constexpr auto ResourceShortagePause = std::chrono::milliseconds(100);
+constexpr std::uint32_t IdleThreadLifetime = 5000; // Milliseconds.
 
 void LogBoundAddresses(std::uint16_t port)
 {
@@ -76,66 +70,6 @@ int SetUpListeningSocket(std::uint16_t port)
     return listening;
 }
 
-// Adds the connection to the batch when its address has a place left in its share;
-// otherwise refuses it at once.
-void AddToBatch(const net::AcceptResult& accepted, AcceptedConnection* batch, std::size_t& count)
-{
-    if (!TakeAddressPlace(accepted.AddressNumber)) {
-        RefuseConnection(accepted);
-        return;
-    }
-    batch[count].Socket = accepted.Socket;
-    std::memcpy(batch[count].Address, accepted.Address, sizeof batch[count].Address);
-    batch[count].AddressNumber = accepted.AddressNumber;
-    ++count;
-}
-
-// Takes, without waiting, the connections that are already queued behind the first,
-// so that a burst is listed in one step on the UI thread. False when the socket
-// library has ended.
-bool TakeQueuedConnections(int listening, AcceptedConnection* batch, std::size_t& count)
-{
-    while (count < AdmissionBatchLimit && net::WaitReadable(listening, 0)) {
-        net::AcceptResult accepted = net::Accept(listening);
-        if (accepted.Status == net::AcceptStatus::Ended)
-            return false;
-        if (accepted.Status != net::AcceptStatus::Accepted)
-            break;
-        AddToBatch(accepted, batch, count);
-    }
-    return true;
-}
-
-// Accepts until the socket library ends. Passing failures (a client that reset
-// before it was accepted, descriptors running out) never end the listener: one
-// impatient client or a burst at the descriptor limit must not stop the server.
-void AcceptConnections(int listening)
-{
-    AcceptedConnection batch[AdmissionBatchLimit];
-    for (;;) {
-        net::AcceptResult accepted = net::Accept(listening);
-        switch (accepted.Status) {
-        case net::AcceptStatus::Accepted: {
-            std::size_t count = 0;
-            AddToBatch(accepted, batch, count);
-            bool goesOn = TakeQueuedConnections(listening, batch, count);
-            if (count > 0)
-                AdmitConnections(batch, count);
-            if (!goesOn)
-                return;
-            break;
-        }
-        case net::AcceptStatus::Ended:
-            return;
-        case net::AcceptStatus::OutOfResources:
-            std::this_thread::sleep_for(ResourceShortagePause);
-            break;
-        case net::AcceptStatus::Passing:
-            break;
-        }
-    }
-}
-
 }
 
 int ListenerThread(void*)
@@ -147,7 +81,10 @@ int ListenerThread(void*)
     if (listening != net::NoSocket)
         LogBoundAddresses(net::LocalPort(listening));
     LogIfRootIsMissing(ReadServerSettings().LocalRoot);
-    if (listening != net::NoSocket)
-        AcceptConnections(listening);
-    return 0;
+    if (listening == net::NoSocket)
+        return 0;
+    // Threads that have had no client for this long end, while another waits.
+    net::SetAcceptTimeout(listening, IdleThreadLifetime);
+    // This thread is the first to accept; it starts the others as they are needed.
+    return AcceptConnections(reinterpret_cast<void*>(static_cast<std::intptr_t>(listening)));
 }

@@ -1,7 +1,8 @@
-// The listening thread: binds ServerPort on every local IPv4 address and hands each
-// accepted connection to a connection thread of its own.
+// The listening thread: binds ServerPort on every local IPv4 address, then accepts
+// and serves connections, each on a thread of its own (AcceptConnections).
 #pragma once
 
 // Thread entry; the argument is not read. Logs the bound addresses or the set-up
-// failure, then accepts until the socket library ends. Returns 0.
+// failure and whether the root is missing, then accepts until the socket library
+// ends. Returns 0.
 int ListenerThread(void* unused);

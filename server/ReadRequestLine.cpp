@@ -8,6 +8,7 @@
 
 #include "platform/clock/Ticks.h"
 #include "platform/net/Sockets.h"
+#include "server/HeadLineText.h"
 #include "settings/ServerSettings.h"
 
 #include <algorithm>
@@ -56,9 +57,7 @@ HeadLimits StartHeadLimits()
 LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut)
 {
     const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
-    std::size_t position = 0;
-    bool textEnded = false; // A CR or NUL has ended the line's text.
-    bool textCut = false;
+    HeadLineText line { buffer, capacity };
     char arrived[PeekSize];
     for (;;) {
         const long seen = PeekArrived(socket, arrived, timeoutMilliseconds, limits.DeadlineTicks);
@@ -74,24 +73,14 @@ LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, He
         if (net::Receive(socket, arrived, take) != static_cast<long>(take))
             return LineOutcome::Stalled;
         for (std::size_t i = 0; i < take; ++i) {
-            const char byte = arrived[i];
-            if (byte == '\n') {
-                buffer[position] = '\0';
-                if (cut)
-                    *cut = textCut;
-                return LineOutcome::Complete;
+            if (arrived[i] != '\n') {
+                line.Take(arrived[i]);
+                continue;
             }
-            const bool endsText = byte == '\r' || byte == '\0';
-            if (position + 1 >= capacity) {
-                // Bytes after the text's end are no loss to it.
-                textCut = textCut || (!textEnded && !endsText);
-                textEnded = textEnded || endsText;
-                continue; // The line is full: drop the rest up to its LF.
-            }
-            textEnded = textEnded || endsText;
-            // A CR ends the text but is stored as a terminator, so the characters
-            // between it and the LF are kept but are not part of the text.
-            buffer[position++] = byte == '\r' ? '\0' : byte;
+            line.End();
+            if (cut)
+                *cut = line.TextCut;
+            return LineOutcome::Complete;
         }
     }
 }

@@ -2,6 +2,8 @@
 #include "server/RequestIntake.h"
 
 #include "server/ConnectionRecord.h"
+#include "platform/net/Sockets.h"
+#include "server/HeadLineText.h"
 #include "server/HttpDate.h"
 #include "server/ReadRequestLine.h"
 #include "server/Request.h"
@@ -141,9 +143,57 @@ void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength len
         (void)TakeHeader(line, request);
 }
 
-bool TakeRequest(ConnectionRecord* record, Request& request)
+namespace {
+
+// How much of an arrived head is looked at in one go: a few hundred bytes are
+// usual; a longer head is read a line at a time.
+constexpr std::size_t ArrivedHeadLook = 8 * 1024;
+
+// The length of the head at the start of data, up to and with the line whose text
+// is empty (a line that begins with LF, CR or NUL); 0 when no such line is there.
+std::size_t HeadLength(const char* data, std::size_t length)
 {
-    const int socket = record->Socket.load(std::memory_order_relaxed);
+    for (std::size_t start = 0; start < length;) {
+        const void* found = std::memchr(data + start, '\n', length - start);
+        if (!found)
+            return 0;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+        if (data[start] == '\n' || data[start] == '\r' || data[start] == '\0')
+            return end;
+        start = end;
+    }
+    return 0;
+}
+
+// The common case: the whole head has arrived, so it is taken with one look and one
+// read, and its lines are sorted as the line reader would. False, with nothing
+// taken from the socket, when the head has not all arrived.
+bool TakeArrivedHead(ConnectionRecord* record, int socket, Request& request)
+{
+    char head[ArrivedHeadLook];
+    const long seen = platform::net::PeekWithoutWaiting(socket, head, sizeof head);
+    const std::size_t length = seen > 0 ? HeadLength(head, static_cast<std::size_t>(seen)) : 0;
+    if (length == 0 || platform::net::Receive(socket, head, length) != static_cast<long>(length))
+        return false;
+    char line[HeadLineCapacity];
+    HeadLineText text { line, sizeof line };
+    for (std::size_t at = 0; at < length; ++at) {
+        if (head[at] != '\n') {
+            text.Take(head[at]);
+            continue;
+        }
+        text.End();
+        if (line[0] != '\0')
+            ClassifyHeadLine(record, line, text.TextCut ? LineLength::Cut : LineLength::Whole, request);
+        text = HeadLineText { line, sizeof line };
+    }
+    return true;
+}
+
+// A head that arrives in pieces: a line at a time, each wait under the time-out
+// and the whole head under its limits. False after the error reply was sent.
+bool TakeHeadByLines(ConnectionRecord* record, int socket, Request& request)
+{
     char line[HeadLineCapacity];
     HeadLimits limits = StartHeadLimits();
     for (;;) {
@@ -156,9 +206,19 @@ bool TakeRequest(ConnectionRecord* record, Request& request)
             return false;
         }
         if (line[0] == '\0')
-            break; // The empty line ends the head.
+            return true; // The empty line ends the head.
         ClassifyHeadLine(record, line, cut ? LineLength::Cut : LineLength::Whole, request);
     }
+}
+
+}
+
+bool TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
+{
+    const int socket = record->Socket.load(std::memory_order_relaxed);
+    const bool taken = reading == HeadReading::WholeWhenArrived && TakeArrivedHead(record, socket, request);
+    if (!taken && !TakeHeadByLines(record, socket, request))
+        return false;
     if (request.Method == RequestMethod::None) {
         SendErrorReply(record, nullptr, Status::BadRequest);
         return false;

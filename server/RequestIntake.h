@@ -4,13 +4,18 @@
 struct ConnectionRecord;
 struct Request;
 
-// Reads the head line by line until its empty line, keeping the last GET or HEAD
-// line in the record's RequestLine and its URL, range and conditions in request.
+// How a head is read: whole, with one look and one read, when all of it has
+// arrived (falling back to lines when not), or always a line at a time. Both give
+// the same request and replies.
+enum class HeadReading { WholeWhenArrived, ByLines };
+
+// Reads the head until its empty line, keeping the last GET or HEAD line in the
+// record's RequestLine and its URL, range and conditions in request.
 // False when the head stalled, closed, did not end within its time or its 64 KiB,
 // held no GET or HEAD line, or one too long:
 // the error reply has then been sent and the connection closed, so the caller must
 // not touch the record again.
-bool TakeRequest(ConnectionRecord* record, Request& request);
+bool TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived);
 
 // Whether the line was longer than the buffer that holds it.
 enum class LineLength { Whole, Cut };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 namespace platform::net {
 
@@ -19,6 +20,8 @@ AcceptStatus ClassifyFailure(int error)
     if (detail::LibraryHasEnded())
         return AcceptStatus::Ended;
     switch (error) {
+    case EAGAIN:
+        return AcceptStatus::Idle; // The accept time-out ran out.
     case EMFILE:
     case ENFILE:
     case ENOBUFS:
@@ -50,6 +53,13 @@ AcceptResult Accept(int listeningSocket)
         result.Address[0] = '\0';
     result.AddressNumber = ntohl(address.sin_addr.s_addr);
     return result;
+}
+
+void SetAcceptTimeout(int listeningSocket, std::uint32_t milliseconds)
+{
+    // SO_RCVTIMEO bounds accept() as it bounds a read.
+    timeval timeout { static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000) };
+    (void)setsockopt(listeningSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
 }

@@ -47,6 +47,7 @@ enum class AcceptStatus {
     Ended, // The socket library has ended: the listener ends.
     Passing, // A client reset before it was accepted, EINTR, and the like.
     OutOfResources, // Descriptors or memory ran out; worth a short pause.
+    Idle, // No client came within the socket's accept time-out.
 };
 
 struct AcceptResult {
@@ -56,8 +57,13 @@ struct AcceptResult {
     std::uint32_t AddressNumber; // The same address as a number, in host order.
 };
 
-// Waits for a client on a listening socket.
+// Waits for a client on a listening socket. Several threads may wait at once: the
+// system hands each client to exactly one of them.
 AcceptResult Accept(int listeningSocket);
+
+// Makes Accept on the listening socket give up with AcceptStatus::Idle when no
+// client has come for this long.
+void SetAcceptTimeout(int listeningSocket, std::uint32_t milliseconds);
 
 // Waits until the socket is readable, for at most the time-out (0: a poll that does
 // not wait). False on time-out or failure.

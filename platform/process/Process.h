@@ -1,6 +1,9 @@
-// Process-wide facilities: detached threads, the standard-output mirror of the log,
-// and the immediate end of the process.
+// Process-wide facilities: detached threads, the limit of open files, the
+// standard-output mirror of the log, and the immediate end of the process.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 namespace platform::process {
 
@@ -25,6 +28,10 @@ void ProtectStandardOutput();
 // Writes the text and a line end to standard output at once. A standard output that
 // is closed, full or a pipe without a reader never blocks: the line is dropped.
 void WriteStandardOutputLine(const char* text);
+
+// Writes the lines, each with its line end, in as few writes as whole lines allow;
+// like WriteStandardOutputLine, never blocking: what has no room is dropped.
+void WriteStandardOutputLines(const std::string* lines, std::size_t count);
 
 // Ends the process at once with the code: no static destructors run while other
 // threads still work. Standard output is flushed first.

@@ -6,6 +6,7 @@
 // it never waits on I/O.
 #include "platform/process/Process.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,31 @@ void WriteStandardOutputLine(const char* text)
     // One writev, so that the line and its end are never apart; a failure (EBADF,
     // EPIPE, ENOSPC) just drops the line.
     (void)writev(STDOUT_FILENO, parts, 2);
+}
+
+void WriteStandardOutputLines(const std::string* lines, std::size_t count)
+{
+    static char lineEnd = '\n';
+    // Whole lines, at most PIPE_BUF bytes a write: a pipe with room for one write
+    // takes it whole.
+    constexpr std::size_t MaxParts = 64;
+    iovec parts[MaxParts];
+    std::lock_guard<std::mutex> guard(OutputMutex);
+    for (std::size_t next = 0; next < count;) {
+        std::size_t used = 0, bytes = 0;
+        while (next < count && used + 2 <= MaxParts) {
+            const std::size_t length = std::min(lines[next].size(), MaxLineBytes - 1);
+            if (used > 0 && bytes + length + 1 > MaxLineBytes)
+                break;
+            parts[used++] = iovec { const_cast<char*>(lines[next].data()), length };
+            parts[used++] = iovec { &lineEnd, 1 };
+            bytes += length + 1;
+            ++next;
+        }
+        if (!OutputHasRoom())
+            return;
+        (void)writev(STDOUT_FILENO, parts, static_cast<int>(used));
+    }
 }
 
 }

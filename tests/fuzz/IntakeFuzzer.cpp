@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <memory>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,29 +71,52 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+// What one intake made of the bytes, to compare the two ways of reading a head.
+struct Intake {
+    bool Taken;
+    Request TakenRequest;
+    std::string RequestLine;
+    std::string Reply;
+    std::vector<std::string> Logged;
+};
+
+bool SameRequest(const Request& a, const Request& b)
 {
-    if (size > 65536)
-        return 0;
+    return std::strcmp(a.RequestUrl, b.RequestUrl) == 0 && a.Method == b.Method && a.LineTooLong == b.LineTooLong
+        && a.Range.Form == b.Range.Form && a.Range.First == b.Range.First && a.Range.Last == b.Range.Last
+        && a.HasIfRange == b.HasIfRange && std::strcmp(a.IfRange, b.IfRange) == 0
+        && a.HasIfNoneMatch == b.HasIfNoneMatch && std::strcmp(a.IfNoneMatch, b.IfNoneMatch) == 0
+        && a.HasIfModifiedSince == b.HasIfModifiedSince && (!a.HasIfModifiedSince || a.IfModifiedSince == b.IfModifiedSince);
+}
+
+// Runs the intake on the bytes, all in the socket before it starts, and checks what
+// holds of any intake.
+bool RunIntake(const std::uint8_t* data, std::size_t size, HeadReading reading, Intake& intake)
+{
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return 0;
+        return false;
     int bufferSize = 1 << 20;
     setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
     if (size > 0 && send(pair[0], data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
         close(pair[0]);
         close(pair[1]);
-        return 0;
+        return false;
     }
     shutdown(pair[0], SHUT_WR);
 
     auto* record = new ConnectionRecord();
     record->Socket = pair[1];
     std::strcpy(record->ClientAddress, "127.0.0.1");
-    Request request {};
-    bool taken = TakeRequest(record, request);
+    Request& request = intake.TakenRequest;
+    StartRequest(request);
+    intake.Taken = TakeRequest(record, request, reading);
+    const bool taken = intake.Taken;
 
     RequestLineText line = CopyRequestLine(record);
+    intake.RequestLine = line.data();
     Check(std::memchr(line.data(), '\0', line.size()) != nullptr);
     Check(std::memchr(request.RequestUrl, '\0', sizeof request.RequestUrl) != nullptr);
     Check(std::strlen(request.RequestUrl) <= HeadLineCapacity - 1 - 4);
@@ -107,23 +132,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         close(pair[1]);
     } else {
         Check(IsConnectionFinished(record));
-        std::string reply = ReadAll(pair[0]);
+        intake.Reply = ReadAll(pair[0]);
+        const std::string& reply = intake.Reply;
         const bool head = request.Method == RequestMethod::Head;
         const bool badRequest = reply == ErrorReply("HTTP/1.1 400 Bad Request");
         const bool tooLong = reply == ErrorReply("HTTP/1.1 414 URI Too Long", !head);
         Check(badRequest || tooLong || reply == ErrorReply("HTTP/1.1 502 Timed Out"));
-        // A 400 only for a complete head without a GET or HEAD line, a 414 only for
-        // one whose method line was too long.
+        // A 400 only for a complete head without a GET or HEAD line (or one past
+        // 64 KiB), a 414 only for one whose method line was too long.
         if (badRequest)
-            Check(request.Method == RequestMethod::None);
+            Check(request.Method == RequestMethod::None || size > 65536);
         if (tooLong)
             Check(request.LineTooLong);
     }
-    for (const std::string& logged : TakeLoggedLines()) {
+    intake.Logged = TakeLoggedLines();
+    for (const std::string& logged : intake.Logged) {
         for (unsigned char byte : logged)
             Check(byte >= 0x20 && byte != 0x7F);
     }
     close(pair[0]);
     delete record;
+    return true;
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 65536 + 1024)
+        return 0;
+    // The head read whole, when it has all arrived, and a line at a time: the same
+    // request, request line, reply and log lines.
+    auto whole = std::make_unique<Intake>();
+    auto byLines = std::make_unique<Intake>();
+    if (!RunIntake(data, size, HeadReading::WholeWhenArrived, *whole) || !RunIntake(data, size, HeadReading::ByLines, *byLines))
+        return 0;
+    Check(whole->Taken == byLines->Taken);
+    Check(SameRequest(whole->TakenRequest, byLines->TakenRequest));
+    Check(whole->RequestLine == byLines->RequestLine);
+    Check(whole->Reply == byLines->Reply);
+    Check(whole->Logged == byLines->Logged);
     return 0;
 }

@@ -35,7 +35,7 @@ struct IntakeOutcome {
 
 // Feeds the head to the intake through a socket pair; the client side is closed
 // for writing afterwards unless keepOpen is set.
-IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false)
+IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false, HeadReading reading = HeadReading::WholeWhenArrived)
 {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
@@ -46,7 +46,7 @@ IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false)
     auto* record = new ConnectionRecord();
     record->Socket = pair[1];
     IntakeOutcome outcome {};
-    outcome.Taken = TakeRequest(record, outcome.TakenRequest);
+    outcome.Taken = TakeRequest(record, outcome.TakenRequest, reading);
     outcome.RequestLine = CopyRequestLine(record).data();
     if (outcome.Taken) {
         close(pair[1]);
@@ -128,9 +128,11 @@ std::string StatusOf(Outcome outcome)
 TEST(RequestIntake, HeadTable)
 {
     SetSocketTimeout(15);
+    // Each head is read whole and a line at a time, with the same results.
+    for (const HeadReading reading : { HeadReading::WholeWhenArrived, HeadReading::ByLines })
     for (const HeadCase& head : HeadCases) {
-        SCOPED_TRACE(head.Name);
-        IntakeOutcome outcome = RunIntake(head.Head);
+        SCOPED_TRACE(std::string(head.Name) + (reading == HeadReading::ByLines ? ", by lines" : ", whole"));
+        IntakeOutcome outcome = RunIntake(head.Head, false, reading);
         EXPECT_EQ(outcome.Taken, head.Expected == Outcome::Taken);
         EXPECT_EQ(outcome.TakenRequest.Method, head.Method);
         if (head.Expected != Outcome::Taken) {
@@ -146,9 +148,11 @@ TEST(RequestIntake, HeadTable)
 TEST(RequestIntake, RangeAndConditionLines)
 {
     SetSocketTimeout(15);
+    for (const HeadReading reading : { HeadReading::WholeWhenArrived, HeadReading::ByLines }) {
     IntakeOutcome outcome = RunIntake("Range: bytes=1-2\r\nGET /r HTTP/1.1\r\nIf-Range: \"t\"  \r\n"
                                       "If-None-Match: \"a\"\r\nIf-None-Match: W/\"b\"\r\n"
-                                      "If-Modified-Since:Sun, 06 Nov 1994 08:49:37 GMT\r\nRANGE:\tbytes=-5 \r\n\r\n");
+                                      "If-Modified-Since:Sun, 06 Nov 1994 08:49:37 GMT\r\nRANGE:\tbytes=-5 \r\n\r\n",
+        false, reading);
     ASSERT_TRUE(outcome.Taken);
     const Request& request = outcome.TakenRequest;
     EXPECT_EQ(request.Range.Form, RangeForm::Suffix);
@@ -159,6 +163,7 @@ TEST(RequestIntake, RangeAndConditionLines)
     EXPECT_STREQ(request.IfNoneMatch, "\"a\",W/\"b\"");
     EXPECT_TRUE(request.HasIfModifiedSince);
     EXPECT_EQ(request.IfModifiedSince, 784111777);
+    }
 }
 
 TEST(RequestIntake, HeadLineLimits)

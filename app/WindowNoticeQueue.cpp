@@ -1,0 +1,89 @@
+// QueueWindowNotice and the batch that carries the queue out on the UI thread.
+#include "app/WindowNoticeQueue.h"
+
+#include "app/LogLine.h"
+#include "app/MainWindow.h"
+#include "platform/process/Process.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiThread.h"
+#include "resources/ResourceIds.h"
+#include "server/ConnectionRecord.h"
+#include "server/SessionStatistics.h"
+
+#include <mutex>
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+std::mutex QueueLock;
+std::vector<WindowNotice> Queued; // Guarded by QueueLock.
+
+void AppendToLog(Dialog* window, const std::string& line)
+{
+    if (ListGetCount(window, IdServerLog) >= ServerLogLines)
+        ListDeleteString(window, IdServerLog, 0);
+    const int index = ListAddString(window, IdServerLog, line.c_str());
+    ListSetCurrent(window, IdServerLog, index);
+}
+
+void ListConnection(Dialog* window, ConnectionRecord* record)
+{
+    ++SessionStatistics.ConnectionCounter;
+    if (!record)
+        return; // Accepted, but closed at once for want of memory.
+    ++SessionStatistics.CurrentlyConnected;
+    const int index = ListAddString(window, IdClientList, record->ClientAddress);
+    ListSetItemData(window, IdClientList, index, record);
+}
+
+// UI thread: the whole queue in one step. Each entry is added with its record
+// attached and the counters move with them, so the timer step never sees an entry
+// without its record, nor a count that its own change has already overtaken.
+void CarryOutQueue()
+{
+    std::vector<WindowNotice> batch;
+    {
+        std::lock_guard guard(QueueLock);
+        batch.swap(Queued);
+    }
+    Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
+    if (!window || batch.empty())
+        return;
+    std::vector<std::string> lines;
+    bool listed = false;
+    for (WindowNotice& notice : batch) {
+        if (notice.Admitted) {
+            ListConnection(window, notice.Record);
+            listed = true;
+            continue;
+        }
+        AppendToLog(window, notice.Line);
+        lines.push_back(std::move(notice.Line));
+    }
+    if (listed) {
+        SetItemUnsigned(window, IdConnectionCounter, SessionStatistics.ConnectionCounter.load());
+        SetItemUnsigned(window, IdCurrentlyConnected, SessionStatistics.CurrentlyConnected.load());
+    }
+    // In the log's order, in as few writes as the lines allow.
+    platform::process::WriteStandardOutputLines(lines.data(), lines.size());
+}
+
+}
+
+void QueueWindowNotice(WindowNotice notice)
+{
+    if (!MainWindowHandle.load(std::memory_order_acquire))
+        return;
+    bool first;
+    {
+        std::lock_guard guard(QueueLock);
+        first = Queued.empty();
+        Queued.push_back(std::move(notice));
+    }
+    if (IsUiThread())
+        CarryOutQueue();
+    else if (first)
+        PostStep(CarryOutQueue);
+}
