@@ -15,7 +15,9 @@
 
 #include <cstring>
 
-using platform::files::Attributes;
+using platform::files::OpenedKind;
+using platform::files::OpenedPath;
+using platform::files::OpenPath;
 
 namespace {
 
@@ -53,9 +55,9 @@ bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& 
     target.LoggedUrl = loggedUrl;
     target.Kind = TargetKind::Listing;
     const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
-    target.ListingFile = BuildDirectoryListing(folderPath, listedUrl, folder);
+    target.File = BuildDirectoryListing(folderPath, listedUrl, folder);
     std::strcpy(target.MimeType, ListingContentType);
-    return target.ListingFile != platform::files::NoFile;
+    return target.File != platform::files::NoFile;
 }
 
 }
@@ -76,7 +78,7 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     ReplyTarget target;
     target.Kind = TargetKind::File;
     target.MimeType[0] = '\0';
-    target.ListingFile = platform::files::NoFile;
+    target.File = platform::files::NoFile;
     target.LoggedUrl = request.RequestUrl;
     // Containment is decided on the resolved path, after decoding, so no escape or
     // ".." can lead outside the root.
@@ -86,26 +88,33 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
 
     char loggedUrl[RequestUrlCapacity];
     char folderPath[ResolvedPathCapacity];
-    switch (platform::files::GetAttributes(target.ResolvedPath)) {
-    case Attributes::Missing:
+    // The target is opened right away: one open and one look tell a file from a
+    // folder or nothing, and give what the reply needs of it.
+    OpenedPath opened = OpenPath(target.ResolvedPath);
+    if (opened.Kind == OpenedKind::Folder) {
+        std::strcpy(folderPath, target.ResolvedPath);
+        opened = AppendDefaultFile(target.ResolvedPath, settings.DefaultFile) ? OpenPath(target.ResolvedPath)
+                                                                               : OpenedPath { OpenedKind::Missing, platform::files::NoFile, {} };
+        if (opened.Kind == OpenedKind::Missing) {
+            if (!settings.EnableDirList)
+                return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+            if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot))
+                return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
+            return TransferFile(record, request, target);
+        }
+    } else if (opened.Kind == OpenedKind::Missing) {
         // The 404 document is the user's own choice and may lie anywhere.
-        if (platform::files::GetAttributes(settings.Error404Document) == Attributes::Missing)
+        opened = OpenPath(settings.Error404Document);
+        if (opened.Kind == OpenedKind::Missing)
             return SendErrorReply(record, request.RequestUrl, Status::NotFound, body);
         std::strcpy(target.ResolvedPath, settings.Error404Document);
         target.Kind = TargetKind::NotFoundDocument;
-        break;
-    case Attributes::Folder:
-        std::strcpy(folderPath, target.ResolvedPath);
-        if (AppendDefaultFile(target.ResolvedPath, settings.DefaultFile)
-            && platform::files::GetAttributes(target.ResolvedPath) != Attributes::Missing)
-            break;
-        if (!settings.EnableDirList)
-            return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
-        if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot))
-            return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
-        break;
-    case Attributes::File:
-        break;
     }
+    // There but not readable as a file: no permission, or a default file or 404
+    // document that is a folder.
+    if (opened.Kind != OpenedKind::File)
+        return SendErrorReply(record, request.RequestUrl, Status::InternalServerError, body);
+    target.File = opened.File;
+    target.Facts = opened.Facts;
     TransferFile(record, request, target);
 }

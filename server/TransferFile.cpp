@@ -22,18 +22,14 @@ namespace files = platform::files;
 
 namespace {
 
-// Opens the target and finds its content type; NoFile when it exists but cannot be
-// read (no permission, or a folder named as a file).
-int OpenTarget(ReplyTarget& target)
+// The size and time of what is sent, and the content type of a file.
+files::FileFacts Describe(ReplyTarget& target)
 {
     if (target.Kind == TargetKind::Listing)
-        return target.ListingFile;
-    int file = files::OpenForReading(target.ResolvedPath);
-    if (file != files::NoFile) {
-        LookupContentType(FindExtension(target.ResolvedPath), target.MimeType, sizeof target.MimeType);
-        AddTextCharset(file, target.MimeType, sizeof target.MimeType);
-    }
-    return file;
+        return files::GetFileFacts(target.File);
+    LookupContentType(FindExtension(target.ResolvedPath), target.MimeType, sizeof target.MimeType);
+    AddTextCharset(target.File, target.MimeType, sizeof target.MimeType);
+    return target.Facts;
 }
 
 // Sends the head and what the plan says of the body; the log line's outcome: the
@@ -52,7 +48,9 @@ const char* SendReply(ConnectionRecord* record, const Request& request, int file
     char head[FileReplyHeadCapacity];
     const std::size_t headLength = FormatFileReplyHead(head, plan, size, mimeType, validators);
     // A failed head shows at the first block; a reply without a body has no more to tell.
-    const bool headSent = platform::net::SendAll(socket, head, headLength);
+    // With a body the head waits to leave in the same segment as its first bytes.
+    const bool headSent = platform::net::SendAll(socket, head, headLength,
+        sendsBody && plan.Length > 0 ? platform::net::MoreFollows::Yes : platform::net::MoreFollows::No);
     if (!sendsBody)
         return headSent ? statusLine : "Transfer interrupted.";
     // A file cut shorter while it was sent ends its body early too: the client got
@@ -67,10 +65,8 @@ const char* SendReply(ConnectionRecord* record, const Request& request, int file
 
 void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget& target)
 {
-    const int file = OpenTarget(target);
-    if (file == files::NoFile)
-        return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, ReplyBodyFor(request));
-    const files::FileFacts facts = files::GetFileFacts(file);
+    const int file = target.File;
+    const files::FileFacts facts = Describe(target);
     FileValidators validators {};
     const FileValidators* known = nullptr;
     if (target.Kind == TargetKind::File) {

@@ -24,17 +24,34 @@ enum class Attributes {
 
 Attributes GetAttributes(const char* path);
 
-// Opens an existing file for reading, with the sequential-scan hint. NoFile when it
-// cannot be opened or is not a regular file (a folder, for instance).
-[[nodiscard]] int OpenForReading(const char* path);
-
-std::uint64_t FileSize(int file);
-
 struct FileFacts {
     std::uint64_t Size;
     std::int64_t ModifiedSeconds; // Since 1970, UTC.
     std::uint32_t ModifiedNanoseconds;
 };
+
+enum class OpenedKind {
+    File, // A regular file, or a link to one: open.
+    Folder, // A folder, or a link to one.
+    Missing, // Nothing there, or the path cannot be searched.
+    Unreadable, // There, but this process may not read it, or it is no file.
+};
+
+struct OpenedPath {
+    OpenedKind Kind;
+    int File; // The open file when Kind is File, else NoFile.
+    FileFacts Facts; // The file's when Kind is File.
+};
+
+// Opens the path for reading when it names a regular file, with one open and one
+// look at what it names, and the sequential-scan hint for a file of more than one
+// block; says what else it names otherwise. Never waits (a FIFO is no file).
+[[nodiscard]] OpenedPath OpenPath(const char* path);
+
+// The file that OpenPath opens, or NoFile.
+[[nodiscard]] int OpenForReading(const char* path);
+
+std::uint64_t FileSize(int file);
 
 // The size and modification time of an open file, from one look; all zero when they
 // cannot be read.

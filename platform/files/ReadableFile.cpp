@@ -1,4 +1,4 @@
-// Opening a file for reading, its size and position, and closing it.
+// Opening a path for reading, a file's size, time and position, and closing it.
 #include "platform/files/Files.h"
 
 #include <cerrno>
@@ -10,26 +10,58 @@ namespace platform::files {
 
 static_assert(sizeof(off_t) == 8, "Sizes and offsets of files must be 64-bit.");
 
-int OpenForReading(const char* path)
+namespace {
+
+// The sequential-scan hint pays only for a file read in more than one go.
+constexpr off_t SequentialHintFrom = 64 * 1024;
+
+FileFacts FactsOf(const struct stat& status)
+{
+    return FileFacts { static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::uint32_t>(status.st_mtim.tv_nsec) };
+}
+
+// What a path that could not be opened names: nothing (so the reply is "not
+// found"), or an entry that this process may not read.
+OpenedKind WhyNotOpened(const char* path)
+{
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
+        return OpenedKind::Missing;
+    struct stat status {};
+    return stat(path, &status) == 0 ? OpenedKind::Unreadable : OpenedKind::Missing;
+}
+
+}
+
+OpenedPath OpenPath(const char* path)
 {
     // Close-on-exec, so that no program the server might start inherits the file.
-    // O_NONBLOCK only for the open itself: opening a FIFO for reading would otherwise
-    // wait for a writer for ever. It is cleared once the file is known to be regular.
-    int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK, so that opening a FIFO does not wait for a writer for ever; it stays
+    // set, since reads and sendfile() from a regular file do not heed it.
+    const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
-        return NoFile;
+        return OpenedPath { WhyNotOpened(path), NoFile, {} };
+    // One look tells a folder from a file and gives the size and time.
     struct stat status {};
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(file, &status) != 0 || status.st_size < 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
         close(file);
-        return NoFile;
+        return OpenedPath { OpenedKind::Unreadable, NoFile, {} };
     }
-    int flags = fcntl(file, F_GETFL);
-    if (flags >= 0)
-        (void)fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
-    // The file is read from start to end once: the kernel may read ahead eagerly and
-    // drop pages behind.
-    (void)posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return file;
+    if (S_ISDIR(status.st_mode)) {
+        close(file);
+        return OpenedPath { OpenedKind::Folder, NoFile, {} };
+    }
+    // Read from start to end once: the kernel may read ahead eagerly and drop pages
+    // behind.
+    if (status.st_size > SequentialHintFrom)
+        (void)posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return OpenedPath { OpenedKind::File, file, FactsOf(status) };
+}
+
+int OpenForReading(const char* path)
+{
+    const OpenedPath opened = OpenPath(path);
+    return opened.Kind == OpenedKind::File ? opened.File : NoFile;
 }
 
 std::uint64_t FileSize(int file)
@@ -45,8 +77,7 @@ FileFacts GetFileFacts(int file)
     struct stat status {};
     if (fstat(file, &status) != 0 || status.st_size < 0)
         return FileFacts {};
-    return FileFacts { static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-        static_cast<std::uint32_t>(status.st_mtim.tv_nsec) };
+    return FactsOf(status);
 }
 
 std::size_t ReadAt(int file, std::uint64_t offset, void* buffer, std::size_t length)

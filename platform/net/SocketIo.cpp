@@ -84,12 +84,14 @@ long PeekWithoutWaiting(int socket, void* buffer, std::size_t length)
     }
 }
 
-bool SendAll(int socket, const void* data, std::size_t length)
+bool SendAll(int socket, const void* data, std::size_t length, MoreFollows more)
 {
     const char* next = static_cast<const char*>(data);
+    // MSG_MORE holds the bytes back until the next send, which pushes them together.
+    const int flags = MSG_NOSIGNAL | (more == MoreFollows::Yes ? MSG_MORE : 0);
     while (length > 0) {
         // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
-        ssize_t sent = send(socket, next, length, MSG_NOSIGNAL);
+        ssize_t sent = send(socket, next, length, flags);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)

@@ -83,8 +83,12 @@ constexpr long NothingYet = -2;
 // Like Peek, but returns NothingYet at once instead of waiting for a byte.
 long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
 
+// Whether more bytes follow the ones sent at once, so that the system may put them
+// into the same segment (a reply's head and its short body).
+enum class MoreFollows { No, Yes };
+
 // Sends all bytes; false when the connection failed.
-[[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length);
+[[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length, MoreFollows more = MoreFollows::No);
 
 // Sends what the socket takes at once, never waiting; false unless all of it went.
 // For a short reply on a new connection, whose send buffer is empty.

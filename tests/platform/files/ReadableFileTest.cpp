@@ -66,13 +66,36 @@ TEST_F(ReadableFileTest, OnlyRegularFilesOpen)
     }
 }
 
+TEST_F(ReadableFileTest, OpenPathSaysWhatAPathNames)
+{
+    const std::pair<const char*, files::OpenedKind> cases[] = {
+        { "to-file", files::OpenedKind::File },
+        { "sub", files::OpenedKind::Folder },
+        { "to-sub", files::OpenedKind::Folder },
+        { "fifo", files::OpenedKind::Unreadable }, // And the open does not wait for a writer.
+        { "dangling", files::OpenedKind::Missing },
+        { "missing", files::OpenedKind::Missing },
+        { "missing/below", files::OpenedKind::Missing },
+    };
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        const files::OpenedPath opened = files::OpenPath((folder_ / name).c_str());
+        EXPECT_EQ(opened.Kind, kind);
+        EXPECT_EQ(opened.File != files::NoFile, kind == files::OpenedKind::File);
+        if (kind == files::OpenedKind::File) {
+            EXPECT_EQ(opened.Facts.Size, 5u);
+            EXPECT_GT(opened.Facts.ModifiedSeconds, 0);
+        }
+        files::CloseFile(opened.File);
+    }
+}
+
 TEST_F(ReadableFileTest, OpenedFileReadsFromItsPosition)
 {
     int file = files::OpenForReading((folder_ / "to-file").c_str());
     ASSERT_NE(file, files::NoFile);
     int flags = fcntl(file, F_GETFD);
     EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0);
-    EXPECT_EQ(fcntl(file, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(files::FileSize(file), 5u);
     ASSERT_TRUE(files::SetPosition(file, 2));
     char buffer[8] = {};
