@@ -1,12 +1,15 @@
 // AcceptConnections.
 //
-// DESIGN: rather than one listener that hands each connection to a thread, every
-// thread waits in accept() itself, and the system wakes exactly one of them for each
-// client: no lock, queue or wake-up stands between a connection and its thread. The
-// count of threads waiting is one atomic; a thread that takes a client while none
-// other waits starts a new one before it serves, so some thread always waits. Each
-// connection still has a thread of its own while it is served, and its record is
-// listed before the thread reads a byte of it.
+// DESIGN: rather than one listener that hands each connection to a thread, the
+// threads wait in accept() themselves, and the system wakes exactly one of them for
+// each client: no lock or queue of ours stands between a connection and its thread.
+// Only two wait in accept() at a time, since every thread that waits there contends
+// for the listening socket's own lock; a thread that has served its connection and
+// is not needed there parks, alone on its own semaphore (ParkThisThread). A thread
+// that takes a client brings the waiting ones back to two before it serves: it wakes
+// a parked thread, or starts one when none is parked. The count of waiting threads
+// is one atomic. Each connection still has a thread of its own while it is served,
+// and its record is listed before the thread reads a byte of it.
 #include "server/AcceptConnections.h"
 
 #include "platform/net/Sockets.h"
@@ -23,8 +26,12 @@ namespace net = platform::net;
 
 namespace {
 
-// Threads now waiting in accept().
+// Threads now waiting in accept(), and how many should.
 std::atomic<int> WaitingThreads { 0 };
+constexpr int WaitingWanted = 2;
+
+// How long a thread without work stays.
+constexpr auto IdleLifetime = std::chrono::seconds(5);
 
 // Pause after descriptors or memory ran out, so that no thread spins while
 // connections finish and give them back.
@@ -78,10 +85,14 @@ int AcceptConnections(void* listeningSocket)
         ConnectionRecord* record = AdmitConnection(accepted);
         if (!record)
             continue;
-        // Another thread waits for the next client while this one serves. If none
-        // can start, the next client waits in the backlog until this one is done.
-        if (WaitingThreads.load() == 0)
+        // Others wait for the next client while this one serves. If no thread can
+        // start, the next client waits in the backlog until one is free.
+        if (WaitingThreads.load() < WaitingWanted && !platform::process::WakeParkedThread())
             (void)platform::process::StartThread(AcceptConnections, listeningSocket);
         ConnectionThread(record);
+        // Back to accept() only when too few wait there; otherwise parked until woken.
+        if (WaitingThreads.load() >= WaitingWanted
+            && platform::process::ParkThisThread(IdleLifetime) != platform::process::ParkOutcome::Woken)
+            return 0;
     }
 }

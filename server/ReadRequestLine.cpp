@@ -48,6 +48,13 @@ long PeekArrived(int socket, char* buffer, std::uint64_t timeoutMilliseconds, st
 
 }
 
+bool WaitForHeadBytes(int socket, const HeadLimits& limits)
+{
+    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
+    return net::WaitReadableMilliseconds(
+        socket, std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(limits.DeadlineTicks)));
+}
+
 HeadLimits StartHeadLimits()
 {
     const std::uint32_t timeoutMilliseconds = std::uint32_t { ReadSocketTimeout() } * 1000;

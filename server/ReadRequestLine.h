@@ -18,6 +18,11 @@ constexpr std::size_t LongestHead = 64 * 1024;
 // The limits of a head that starts now: twice SocketTimeout, LongestHead bytes.
 HeadLimits StartHeadLimits();
 
+// Waits until bytes of the head have arrived (or the peer has closed), for at most
+// the time-out and not past the head's deadline, just as the line reader waits
+// before its first look; false when none came in that time.
+bool WaitForHeadBytes(int socket, const HeadLimits& limits);
+
 enum class LineOutcome {
     Complete, // One line, up to its LF, stands in the buffer.
     Stalled, // No byte within the time-out, the head's deadline passed, or the

@@ -165,16 +165,28 @@ std::size_t HeadLength(const char* data, std::size_t length)
     return 0;
 }
 
-// The common case: the whole head has arrived, so it is taken with one look and one
-// read, and its lines are sorted as the line reader would. False, with nothing
-// taken from the socket, when the head has not all arrived.
-bool TakeArrivedHead(ConnectionRecord* record, int socket, Request& request)
+enum class ArrivedHead {
+    Taken,
+    Partial, // Not all of it has arrived yet: nothing has been taken.
+    Stalled, // Nothing came within the time-out, or the peer closed.
+};
+
+// The common case: the whole head arrives together, so it is taken with one look
+// and one read once its first bytes are there, and its lines are sorted as the line
+// reader would.
+ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, const HeadLimits& limits)
 {
+    if (!WaitForHeadBytes(socket, limits))
+        return ArrivedHead::Stalled;
     char head[ArrivedHeadLook];
     const long seen = platform::net::PeekWithoutWaiting(socket, head, sizeof head);
+    if (seen == 0 || seen == -1)
+        return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
     const std::size_t length = seen > 0 ? HeadLength(head, static_cast<std::size_t>(seen)) : 0;
-    if (length == 0 || platform::net::Receive(socket, head, length) != static_cast<long>(length))
-        return false;
+    if (length == 0)
+        return ArrivedHead::Partial;
+    if (platform::net::Receive(socket, head, length) != static_cast<long>(length))
+        return ArrivedHead::Stalled;
     char line[HeadLineCapacity];
     HeadLineText text { line, sizeof line };
     for (std::size_t at = 0; at < length; ++at) {
@@ -187,15 +199,14 @@ bool TakeArrivedHead(ConnectionRecord* record, int socket, Request& request)
             ClassifyHeadLine(record, line, text.TextCut ? LineLength::Cut : LineLength::Whole, request);
         text = HeadLineText { line, sizeof line };
     }
-    return true;
+    return ArrivedHead::Taken;
 }
 
 // A head that arrives in pieces: a line at a time, each wait under the time-out
 // and the whole head under its limits. False after the error reply was sent.
-bool TakeHeadByLines(ConnectionRecord* record, int socket, Request& request)
+bool TakeHeadByLines(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits)
 {
     char line[HeadLineCapacity];
-    HeadLimits limits = StartHeadLimits();
     for (;;) {
         bool cut = false;
         const LineOutcome outcome = ReadRequestLine(socket, line, sizeof line, limits, &cut);
@@ -216,8 +227,14 @@ bool TakeHeadByLines(ConnectionRecord* record, int socket, Request& request)
 bool TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
-    const bool taken = reading == HeadReading::WholeWhenArrived && TakeArrivedHead(record, socket, request);
-    if (!taken && !TakeHeadByLines(record, socket, request))
+    HeadLimits limits = StartHeadLimits();
+    const ArrivedHead arrived
+        = reading == HeadReading::WholeWhenArrived ? TakeArrivedHead(record, socket, request, limits) : ArrivedHead::Partial;
+    if (arrived == ArrivedHead::Stalled) {
+        SendErrorReply(record, nullptr, Status::TimedOut);
+        return false;
+    }
+    if (arrived == ArrivedHead::Partial && !TakeHeadByLines(record, socket, request, limits))
         return false;
     if (request.Method == RequestMethod::None) {
         SendErrorReply(record, nullptr, Status::BadRequest);

@@ -2,6 +2,7 @@
 // standard-output mirror of the log, and the immediate end of the process.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -11,6 +12,20 @@ using ThreadEntry = int (*)(void* argument);
 
 // Starts a detached thread running entry(argument); false when it cannot start.
 [[nodiscard]] bool StartThread(ThreadEntry entry, void* argument);
+
+enum class ParkOutcome {
+    Woken, // Another thread woke this one to take over work.
+    TimedOut, // Nobody did in time.
+    NoRoom, // Too many threads are parked already; this one was not.
+};
+
+// Parks the calling thread, waiting on its own, until WakeParkedThread wakes it or
+// the time runs out. A thread that has nothing to do waits here without costing
+// any other thread a lock or a wake-up.
+ParkOutcome ParkThisThread(std::chrono::milliseconds limit);
+
+// Wakes one parked thread; false when none is parked. Any thread.
+bool WakeParkedThread();
 
 // Raises the limit of open descriptors to the most the system lets this process
 // have (the hard limit), so that a desktop session's default of 1,024 does not cap

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,8 +49,9 @@ void StoreTestPort(std::uint16_t port)
     registry::CloseKey(key);
 }
 
-// Runs the real program with the given environment changes; returns its pid.
-pid_t StartProgram(const std::vector<std::string>& settings)
+// Runs the real program with the given environment changes, its standard output
+// into outputFile when one is given; returns its pid.
+pid_t StartProgram(const std::vector<std::string>& settings, const std::string& outputFile = "")
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable)
@@ -64,8 +66,13 @@ pid_t StartProgram(const std::vector<std::string>& settings)
         pointers.push_back(variable.data());
     pointers.push_back(nullptr);
     char* arguments[] = { const_cast<char*>(HTTPD_BINARY), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    posix_spawn(&pid, HTTPD_BINARY, nullptr, nullptr, arguments, pointers.data());
+    posix_spawn(&pid, HTTPD_BINARY, &actions, nullptr, arguments, pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
@@ -84,7 +91,7 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
 
 bool MainWindowShutDownWithYes()
 {
-    StoreTestPort(httpd::test::FindFreePort());
+    StoreTestPort(0); // The system picks a free port as the listener binds.
     testing_ui::SetMessageBoxResponder([](const testing_ui::MessageBoxRequest&) { return ui::MessageResult::Yes; });
     testing_ui::WhenDialogAppears("Lintrawen HTTPd", [](ui::Dialog* window) { testing_ui::RequestClose(window); });
     char name[] = "lintrawen-httpd";
@@ -134,20 +141,19 @@ TEST(WinMain, StaleRendezvousDoesNotStopAStart)
     // The real program starts over it and serves; then a second start finds it.
     TempFolder config("stale-config");
     TempFolder home("stale-home");
-    std::uint16_t port = httpd::test::FindFreePort();
-    std::string store = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n"
-                        "\"ServerPort\"=hex:"
-        + [&] {
-              char bytes[8];
-              std::snprintf(bytes, sizeof bytes, "%02x,%02x", port & 0xff, port >> 8);
-              return std::string(bytes);
-          }()
-        + "\n";
-    config.WriteFile("lintrawen-httpd/user.reg", store);
-    pid_t first = StartProgram({ "XDG_CONFIG_HOME=" + config.Path(), "QT_QPA_PLATFORM=offscreen" });
+    // Port 0: the system picks a free one, which the bound line names.
+    config.WriteFile("lintrawen-httpd/user.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowby Development\\Lintrawen HTTPd]\n\"ServerPort\"=hex:00,00\n");
+    const std::string output = home / "stdout.txt";
+    pid_t first = StartProgram({ "XDG_CONFIG_HOME=" + config.Path(), "QT_QPA_PLATFORM=offscreen" }, output);
     ASSERT_GT(first, 0);
     bool serving = testing_ui::PumpUntil(
         [&] {
+            const std::string log = httpd::test::ReadWholeFile(output);
+            const std::size_t bound = log.find("Server bound to 127.0.0.1:");
+            if (bound == std::string::npos)
+                return false;
+            const auto port = static_cast<std::uint16_t>(std::stoul(log.substr(bound + 26)));
             int client = httpd::test::ConnectLoopback(port);
             if (client >= 0)
                 close(client);

@@ -64,13 +64,16 @@ TEST_F(ListenerThread, LogsOneBoundLinePerLocalAddress)
 
 TEST_F(ListenerThread, TakenPortGivesTheTwoErrorLines)
 {
-    std::uint16_t port = httpd::test::FindFreePort();
+    // The other program takes a port the system picks, so that no test can take it
+    // in between.
     int other = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port);
     ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(other, 5), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::uint16_t port = ntohs(address.sin_port);
 
     ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
     settings.ServerPort = port;
