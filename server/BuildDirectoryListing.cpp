@@ -1,60 +1,26 @@
 // BuildDirectoryListing: the head, the table head, one row per entry of the folder
-// search (the first entry left out) and the footer, each formatted whole and passed
-// on to the listing file at once through a buffer of fixed size, so a folder of any
-// size takes fixed memory and a large one takes one write per 64 KiB, not per row.
+// search (the first entry left out) and the footer, each formatted whole in a
+// buffer of fixed size that goes to the listing file whenever it is full, so a
+// folder of any size takes fixed memory and a large one takes one write per 64 KiB,
+// not per row.
 #include "server/BuildDirectoryListing.h"
 
 #include "platform/files/Files.h"
-#include "platform/registry/Registry.h"
 #include "server/ListingPieces.h"
+#include "server/ListingTypeText.h"
 
 #include <cstring>
 #include <memory>
 
 namespace files = platform::files;
-namespace registry = platform::registry;
 
 namespace {
 
-constexpr std::size_t TypeTextCapacity = 128;
-
-// Reads a key's default value as text; false when the key or the value is missing
-// or the value does not fit with its terminator.
-bool ReadDefaultText(const char* keyName, char (&text)[TypeTextCapacity])
-{
-    registry::Key* key = registry::OpenKey(registry::Hive::ClassesRoot, keyName);
-    if (!key)
-        return false;
-    std::memset(text, 0, sizeof text);
-    bool read = registry::QueryValue(key, nullptr, text, sizeof text) == registry::QueryResult::Copied
-        && text[sizeof text - 1] == '\0';
-    (void)registry::CloseKey(key);
-    if (!read)
-        text[0] = '\0';
-    return read;
-}
-
-// The Type column: "Folder", or the display name of the file type that the name's
-// extension names through its class, or empty.
-void FindTypeText(const files::FolderEntry& entry, char (&typeText)[TypeTextCapacity])
-{
-    typeText[0] = '\0';
-    if (entry.IsFolder) {
-        std::strcpy(typeText, "Folder");
-        return;
-    }
-    const char* extension = std::strrchr(entry.Name, '.');
-    char className[TypeTextCapacity];
-    if (!extension || !ReadDefaultText(extension, className))
-        return;
-    (void)ReadDefaultText(className, typeText);
-}
-
-// Pieces on their way to the listing file.
+// Pieces on their way to the listing file, each formatted right where it goes out,
+// in a buffer that is written out whenever less than a piece's room is left.
 struct ListingWriter {
     int File;
-    ListingPiece Piece; // The piece being formatted.
-    char Pending[64 * 1024];
+    char Pending[64 * 1024 + ListingPieceCapacity];
     std::size_t Length = 0;
 
     void Flush()
@@ -65,14 +31,16 @@ struct ListingWriter {
         Length = 0;
     }
 
-    // Passes the formatted piece on.
-    void Write()
+    // Room for the next piece.
+    ListingPiece Next()
     {
-        if (Length + Piece.Length > sizeof Pending)
+        if (sizeof Pending - Length < ListingPieceCapacity)
             Flush();
-        std::memcpy(Pending + Length, Piece.Text, Piece.Length);
-        Length += Piece.Length;
+        return ListingPiece { Pending + Length, sizeof Pending - Length, 0 };
     }
+
+    // Takes the piece that Next gave, once it is formatted.
+    void Keep(const ListingPiece& piece) { Length += piece.Length; }
 };
 
 void WriteRows(ListingWriter& writer, const char* folderPath, const char* url, ListedFolder folder)
@@ -89,9 +57,10 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const char* url, L
         if (folder == ListedFolder::Root && std::strcmp(entry.Name, "..") == 0)
             continue;
         white = !white;
-        FindTypeText(entry, typeText);
-        FormatListingRow(writer.Piece, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
-        writer.Write();
+        FindTypeText(entry.Name, entry.IsFolder, typeText);
+        ListingPiece row = writer.Next();
+        FormatListingRow(row, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
+        writer.Keep(row);
     }
     files::FindClose(search);
 }
@@ -106,13 +75,16 @@ int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder 
     // On the heap: a connection thread's stack stays small.
     std::unique_ptr<ListingWriter> writer(new ListingWriter);
     writer->File = file;
-    FormatListingHead(writer->Piece, url);
-    writer->Write();
-    FormatListingTableHead(writer->Piece, url);
-    writer->Write();
+    ListingPiece piece = writer->Next();
+    FormatListingHead(piece, url);
+    writer->Keep(piece);
+    piece = writer->Next();
+    FormatListingTableHead(piece, url);
+    writer->Keep(piece);
     WriteRows(*writer, folderPath, url, folder);
-    FormatListingFooter(writer->Piece);
-    writer->Write();
+    piece = writer->Next();
+    FormatListingFooter(piece);
+    writer->Keep(piece);
     writer->Flush();
     if (!files::SetPosition(file, 0)) {
         files::CloseFile(file);

@@ -20,7 +20,7 @@ void Start(ListingPiece& piece)
 void Append(ListingPiece& piece, const char* text)
 {
     std::size_t length = std::strlen(text);
-    if (piece.Length + length < sizeof piece.Text) {
+    if (piece.Length + length < piece.Capacity) {
         std::memcpy(piece.Text + piece.Length, text, length + 1);
         piece.Length += length;
     }
@@ -28,7 +28,7 @@ void Append(ListingPiece& piece, const char* text)
 
 void AppendEscaped(ListingPiece& piece, const char* text, std::size_t maxCharacters = AllCharacters)
 {
-    (void)AppendHtmlEscaped(text, maxCharacters, piece.Text, sizeof piece.Text, &piece.Length);
+    (void)AppendHtmlEscaped(text, maxCharacters, piece.Text, piece.Capacity, &piece.Length);
 }
 
 }
@@ -63,8 +63,8 @@ void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bo
     Append(piece, isFolder ? "<b><a href=\"" : "<a href=\"");
     // The link is the folder's URL and the name, percent-encoded, so that names
     // with '#', '?', '%', spaces or non-ASCII letters all open the right entry.
-    (void)PercentEncode(url, piece.Text, sizeof piece.Text, &piece.Length);
-    (void)PercentEncode(name, piece.Text, sizeof piece.Text, &piece.Length);
+    (void)PercentEncode(url, piece.Text, piece.Capacity, &piece.Length);
+    (void)PercentEncode(name, piece.Text, piece.Capacity, &piece.Length);
     Append(piece, "\">");
     AppendEscaped(piece, name, ShownCharacters);
     Append(piece, isFolder ? "</a></b>" : "</a>");

@@ -11,8 +11,11 @@
 // 255-byte name percent-encoded, which is shorter.
 constexpr std::size_t ListingPieceCapacity = 32 * 1024;
 
+// Where a piece is formatted: at least ListingPieceCapacity bytes, so that the
+// writer can have pieces formatted right where they go out, without a copy.
 struct ListingPiece {
-    char Text[ListingPieceCapacity];
+    char* Text;
+    std::size_t Capacity;
     std::size_t Length;
 };
 

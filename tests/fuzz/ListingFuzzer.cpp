@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string type = parts[2].substr(0, 127);
     const bool folder = size % 2 == 1;
 
-    ListingPiece piece;
+    static char storage[ListingPieceCapacity];
+    ListingPiece piece { storage, sizeof storage, 0 };
     FormatListingRow(piece, url.c_str(), name.c_str(), folder, size, type.c_str(), size % 3 == 0);
     std::string_view row(piece.Text, piece.Length);
     Check(std::strlen(piece.Text) == piece.Length);
