@@ -24,7 +24,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int StatusTimerPeriod = 500; // Milliseconds.
 constexpr int ShutdownResult = 2;
 
 void InitMainDialog(Dialog* dialog)

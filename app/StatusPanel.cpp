@@ -17,8 +17,6 @@ using namespace platform::ui;
 
 namespace {
 
-// The timer period, used for the first tick, which has no earlier one to measure from.
-constexpr std::uint32_t TimerPeriodMilliseconds = 500;
 
 std::uint32_t LastTickTime;
 bool HadTick;
@@ -78,7 +76,7 @@ void UpdateSessionStatistics()
     SessionStatistics.TotalAtLastTick = total;
     // Timers run late under load: scale by the time that really passed.
     std::uint32_t now = platform::clock::GetTickCount();
-    std::uint32_t elapsed = HadTick ? now - LastTickTime : TimerPeriodMilliseconds;
+    std::uint32_t elapsed = HadTick ? now - LastTickTime : StatusTimerPeriod; // The first has no earlier one.
     LastTickTime = now;
     HadTick = true;
     FormatSize(text, ThroughputPerSecond(growth, elapsed));

@@ -2,6 +2,11 @@
 // list has reaped its finished entries (ClientList.h). UI thread only.
 #pragma once
 
+#include <cstdint>
+
+// How often the main window's timer steps, and the panel with it.
+constexpr std::uint32_t StatusTimerPeriod = 500; // Milliseconds.
+
 // Shows the selected client's request line, status, time connected, data sent and
 // progress, or blanks them when nothing is selected.
 void ShowSelectedClient();

@@ -1,10 +1,11 @@
 // The session's four counters.
 //
-// DESIGN: ConnectionCounter is raised by the listener alone, CurrentlyConnected by
-// the listener and lowered by the UI thread; both count modulo 65536 and every
-// change is one atomic step. TotalDataSent grows on every connection thread with
-// atomic additions, so no addition is lost. TotalAtLastTick belongs to the UI
-// thread alone.
+// DESIGN: ConnectionCounter and CurrentlyConnected change on the UI thread only:
+// both are raised as admitted connections are listed (the window's notice queue)
+// and CurrentlyConnected is lowered as finished ones are reaped; they count modulo
+// 65536, and are atomic so that any thread may read them. TotalDataSent grows on
+// every connection thread with atomic additions, so no addition is lost.
+// TotalAtLastTick belongs to the UI thread alone.
 #pragma once
 
 #include <atomic>

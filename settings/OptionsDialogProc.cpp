@@ -21,11 +21,11 @@ constexpr unsigned HighestPort = 65535;
 
 void OpenOptions(Dialog* dialog)
 {
-    LimitText(dialog, IdLocalRoot, 259);
+    LimitText(dialog, IdLocalRoot, SettingsPathCapacity - 1);
     LimitText(dialog, IdServerPort, 5);
     LimitText(dialog, IdSocketTimeout, 3);
-    LimitText(dialog, IdDefaultFile, 31);
-    LimitText(dialog, IdError404Document, 259);
+    LimitText(dialog, IdDefaultFile, DefaultFileCapacity - 1);
+    LimitText(dialog, IdError404Document, SettingsPathCapacity - 1);
 
     ServerSettingsRecord settings = ReadServerSettings();
     SetItemText(dialog, IdLocalRoot, settings.LocalRoot);

@@ -27,7 +27,7 @@ bool StoreNumber16(Key* key, const char* name, std::uint16_t value)
 
 }
 
-void MakeSettingPathAbsolute(char (&path)[260])
+void MakeSettingPathAbsolute(char (&path)[SettingsPathCapacity])
 {
     // A failure leaves the text unchanged, which is what both cases above want.
     (void)platform::files::MakeAbsolutePath(path, path, sizeof path);

@@ -2,6 +2,8 @@
 // one value per setting, named like the setting.
 #pragma once
 
+#include "settings/ServerSettings.h"
+
 #include <cstddef>
 
 constexpr const char* SettingsKeyPath = "Software\\Marrowby Development\\Lintrawen HTTPd";
@@ -16,7 +18,7 @@ constexpr const char* EnableDirListValue = "EnableDirList"; // 1 byte, 0 or 1.
 // Makes a path setting absolute in place, as the settings hold it in memory. An
 // empty text has no absolute form and stays empty; a path whose absolute form does
 // not fit stays as it is.
-void MakeSettingPathAbsolute(char (&path)[260]);
+void MakeSettingPathAbsolute(char (&path)[SettingsPathCapacity]);
 
 struct ServerSettingsRecord;
 

@@ -90,10 +90,13 @@ bool WriteFile(int file, const void* data, std::size_t length);
 // Folder search. Yields ".", then "..", then the folder's other entries sorted by
 // name (letters a-z folded to upper case, then byte order). Hidden entries are
 // listed like any other.
+// A Linux file name has at most 255 bytes (NAME_MAX), and its terminator.
+constexpr std::size_t FolderEntryNameCapacity = 256;
+
 struct FolderEntry {
     bool IsFolder; // A folder or a link to one; its Size is then 0.
     std::uint64_t Size;
-    char Name[260];
+    char Name[FolderEntryNameCapacity];
 };
 
 struct FolderSearch;

@@ -22,8 +22,6 @@ namespace platform::ui::detail {
 
 namespace {
 
-constexpr char ShowRequest[] = "show-normal-and-bring-to-front\n";
-constexpr char ShowReply[] = "ok\n";
 // Longer than the one known request: anything past it is not a request of ours.
 constexpr std::size_t LongestRequest = 64;
 // A peer that has not sent its line by then is dropped.

@@ -21,7 +21,6 @@ struct RunningWindow {
 
 namespace {
 
-constexpr char ShowRequest[] = "show-normal-and-bring-to-front\n";
 // A running instance answers at once; a hung one must not hold up the start.
 constexpr auto AnswerTimeLimit = std::chrono::seconds(2);
 constexpr auto ConnectRetryPause = std::chrono::milliseconds(20);
@@ -122,7 +121,7 @@ void ShowNormalAndBringToFront(RunningWindow* window)
     if (!window)
         return;
     const Clock::time_point deadline = Clock::now() + AnswerTimeLimit;
-    if (SendBefore(window->Socket, ShowRequest, sizeof ShowRequest - 1, deadline))
+    if (SendBefore(window->Socket, detail::ShowRequest, sizeof detail::ShowRequest - 1, deadline))
         AwaitAnswer(window->Socket, deadline);
     close(window->Socket);
     delete window;

@@ -1,4 +1,5 @@
-// RunAsOneStep: worker threads hand blocks to the UI thread and wait for them.
+// The hand-off to the UI thread: control calls of other threads, which wait for
+// their step, and posted steps, which do not.
 //
 // DESIGN: a request lives on its caller's stack: the block, a completion flag and a
 // condition variable. Callers append requests to one queue under QueueLock and wake
@@ -192,12 +193,6 @@ void RunOnUi(void (*invoke)(void*), void* context)
         std::rethrow_exception(request.Failure);
 }
 
-}
-
-void RunAsOneStep(const std::function<void()>& block)
-{
-    detail::RunOnUi([](void* callable) { (*static_cast<const std::function<void()>*>(callable))(); },
-        const_cast<std::function<void()>*>(&block));
 }
 
 void PostStep(std::function<void()> block)

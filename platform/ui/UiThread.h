@@ -1,21 +1,17 @@
-// The one way from a worker thread into the UI: a block of control calls run as a
-// single indivisible step on the UI thread while the caller waits.
+// Work handed to the UI thread from other threads. The layer's control calls made
+// on another thread are carried out on the UI thread while their caller waits, one
+// at a time (detail::OnUi); PostStep hands over work whose caller needs no answer.
 #pragma once
 
 #include <functional>
 
 namespace platform::ui {
 
-// Runs block on the UI thread and returns when it has run. On the UI thread itself
-// it runs at once. No other control call or message is handled in the middle of the
-// block, so a block of several calls is one step as every other thread sees it.
-// Before the UI exists the block runs on the calling thread.
-void RunAsOneStep(const std::function<void()>& block);
-
-// Queues block to run on the UI thread as one step, after every step queued before
-// it, and returns at once; block must own what it uses. For work whose caller needs
-// no answer, such as a log line: the caller neither waits nor has to be woken again.
-// On the UI thread, and before the UI exists, it runs at once.
+// Queues block to run on the UI thread as one step, from the event loop, and returns
+// at once; block must own what it uses. Steps run in the order in which they were
+// handed over, in one queue with the control calls of other threads. Called on the
+// UI thread itself, or before the UI exists, it runs the block at once instead, ahead
+// of anything still queued.
 void PostStep(std::function<void()> block);
 
 bool IsUiThread();

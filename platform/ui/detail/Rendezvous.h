@@ -8,6 +8,10 @@ namespace platform::ui::detail {
 
 class DialogWindow;
 
+// The one request a second start makes of the first, and the answer it gets.
+constexpr char ShowRequest[] = "show-normal-and-bring-to-front\n";
+constexpr char ShowReply[] = "ok\n";
+
 enum class FolderUse { Find, Open };
 
 // The socket's path for a title, or empty when no private folder can be had (or it

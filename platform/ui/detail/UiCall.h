@@ -1,5 +1,6 @@
-// The hand-off to the UI thread behind RunAsOneStep, in a form that needs no
-// allocation: the caller's callable is run in place while the caller waits.
+// The hand-off to the UI thread behind every control call made on another thread,
+// in a form that needs no allocation: the caller's callable is run in place while
+// the caller waits. On the UI thread, and before the UI exists, it runs at once.
 #pragma once
 
 #include <type_traits>
@@ -7,7 +8,9 @@
 
 namespace platform::ui::detail {
 
-// Runs invoke(context) on the UI thread as one step; see RunAsOneStep.
+// Runs invoke(context) on the UI thread as one step, while the caller waits: no
+// other call or message is handled in the middle of it. A failure it throws comes
+// back to the caller.
 void RunOnUi(void (*invoke)(void*), void* context);
 
 // Starts the hand-off; called once by InitializeControls on the UI thread.

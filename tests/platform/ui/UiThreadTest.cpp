@@ -1,9 +1,10 @@
-// RunAsOneStep: blocks from worker threads run whole on the UI thread, one at a
-// time, and every caller gets back.
+// The hand-off to the UI thread: blocks from worker threads run whole on it, one at
+// a time, and every caller gets back; posted steps keep their order.
 #include "TestDialog.h"
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiThread.h"
+#include "platform/ui/detail/UiCall.h"
 
 #include <atomic>
 #include <map>
@@ -14,9 +15,10 @@ using namespace uitest;
 namespace ui = platform::ui;
 namespace testing_ui = httpd::test::gui;
 
-using RunAsOneStep = OpenDialog;
+using UiHandOff = OpenDialog;
+using platform::ui::detail::OnUi;
 
-TEST_F(RunAsOneStep, BlocksFromManyThreadsRunWholeOnTheUiThread)
+TEST_F(UiHandOff, BlocksFromManyThreadsRunWholeOnTheUiThread)
 {
     constexpr int Threads = 8, Steps = 150;
     std::atomic<int> finished { 0 };
@@ -26,7 +28,7 @@ TEST_F(RunAsOneStep, BlocksFromManyThreadsRunWholeOnTheUiThread)
         workers.emplace_back([&, thread] {
             for (int step = 0; step < Steps; ++step) {
                 const std::string tag = std::to_string(thread) + ":" + std::to_string(1000 + step);
-                ui::RunAsOneStep([&] {
+                OnUi([&] {
                     if (!ui::IsUiThread())
                         ++blocksOffTheUiThread;
                     ui::ListAddString(dialog, IdQuietList, ("a " + tag).c_str());
@@ -54,24 +56,24 @@ TEST_F(RunAsOneStep, BlocksFromManyThreadsRunWholeOnTheUiThread)
     }
 }
 
-TEST_F(RunAsOneStep, OnTheUiThreadABlockRunsAtOnce)
+TEST_F(UiHandOff, OnTheUiThreadABlockRunsAtOnce)
 {
     bool ran = false;
-    ui::RunAsOneStep([&] { ran = true; });
+    OnUi([&] { ran = true; });
     EXPECT_TRUE(ran);
     EXPECT_TRUE(ui::IsUiThread());
 }
 
-TEST_F(RunAsOneStep, NestedStepsAndFailuresComeBackToTheCaller)
+TEST_F(UiHandOff, NestedStepsAndFailuresComeBackToTheCaller)
 {
     std::atomic<bool> finished { false };
     std::atomic<bool> innerRan { false }, caught { false }, workerIsUi { true };
     std::thread worker([&] {
         workerIsUi = ui::IsUiThread();
         // A block may make further calls, which run inside it.
-        ui::RunAsOneStep([&] { ui::RunAsOneStep([&] { innerRan = ui::IsUiThread(); }); });
+        OnUi([&] { OnUi([&] { innerRan = ui::IsUiThread(); }); });
         try {
-            ui::RunAsOneStep([] { throw std::runtime_error("block failed"); });
+            OnUi([] { throw std::runtime_error("block failed"); });
         } catch (const std::runtime_error&) {
             caught = true;
         }
@@ -82,4 +84,29 @@ TEST_F(RunAsOneStep, NestedStepsAndFailuresComeBackToTheCaller)
     EXPECT_FALSE(workerIsUi.load());
     EXPECT_TRUE(innerRan.load());
     EXPECT_TRUE(caught.load());
+}
+
+TEST_F(UiHandOff, PostedStepsRunInTheirOrderOnTheUiThread)
+{
+    constexpr int Steps = 200;
+    std::atomic<int> ran { 0 }, offTheUiThread { 0 };
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int step = 0; step < Steps; ++step) {
+            ui::PostStep([&, step] {
+                offTheUiThread += ui::IsUiThread() ? 0 : 1;
+                order.push_back(step);
+                ++ran;
+            });
+        }
+    });
+    worker.join(); // Posting never waits for the UI thread.
+    EXPECT_TRUE(PumpFor([&] { return ran.load() == Steps; }));
+    EXPECT_EQ(offTheUiThread.load(), 0);
+    for (int step = 0; step < Steps; ++step)
+        EXPECT_EQ(order[static_cast<std::size_t>(step)], step);
+    // On the UI thread a step runs at once.
+    bool now = false;
+    ui::PostStep([&] { now = true; });
+    EXPECT_TRUE(now);
 }
