@@ -3,6 +3,7 @@
 
 namespace {
 
+// clang-format off: one row of the picture a line.
 const char* const MainIconXpm[] = {
     "16 16 8 1",
     "  c None",
@@ -30,6 +31,7 @@ const char* const MainIconXpm[] = {
     ".ooooooooooo.   ",
     ".............   "
 };
+// clang-format on
 
 }
 

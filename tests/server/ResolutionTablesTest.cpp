@@ -38,7 +38,8 @@ TEST(PercentDecode, Table)
         { "/%zz", "/%zz" },
         { "/%%41", "/%A" },
         { "/a+b", "/a+b" },
-        { "/%252e", "/%2e" }, // Decoded once only.
+        // Decoded once only.
+        { "/%252e", "/%2e" },
     };
     for (const auto& [url, decoded] : cases) {
         SCOPED_TRACE(url);
