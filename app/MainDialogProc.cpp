@@ -43,8 +43,8 @@ void InitMainDialog(Dialog* dialog)
 
 void ConfirmShutdown(Dialog* dialog)
 {
-    MessageResult answer = ShowMessageBox(
-        dialog, "Are you sure you want to shut down the server?", "Shut Down", MessageIcon::Question, MessageButtons::YesNo);
+    MessageResult answer = ShowMessageBox(dialog, "Are you sure you want to shut down the server?", "Shut Down",
+        MessageIcon::Question, MessageButtons::YesNo);
     if (answer == MessageResult::No)
         return;
     // Ending the socket library makes the listener's pending accept fail.

@@ -1,7 +1,6 @@
 // ShowSelectedClient and UpdateSessionStatistics.
 #include "app/StatusPanel.h"
 
-#include "server/DisplayText.h"
 #include "app/ClientList.h"
 #include "app/MainWindow.h"
 #include "app/StatusTexts.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
 #include "server/ConnectionRecord.h"
+#include "server/DisplayText.h"
 #include "server/SessionStatistics.h"
 
 #include <cstring>
@@ -16,7 +16,6 @@
 using namespace platform::ui;
 
 namespace {
-
 
 std::uint32_t LastTickTime;
 bool HadTick;

@@ -27,8 +27,8 @@ int WinMain(int argumentCount, char** arguments)
     InitializeControls(argumentCount, arguments, DesktopEntryName);
     LoadSettings();
     if (!platform::net::StartSocketLibrary()) {
-        (void)ShowMessageBox(nullptr, "ERROR: WSAStartup() failed. Lintrawen cannot start.", nullptr, MessageIcon::Error,
-            MessageButtons::Ok);
+        (void)ShowMessageBox(nullptr, "ERROR: WSAStartup() failed. Lintrawen cannot start.", nullptr,
+            MessageIcon::Error, MessageButtons::Ok);
         return 0;
     }
     (void)RunModalDialog(MainDialogTemplate, nullptr, MainDialogProc);

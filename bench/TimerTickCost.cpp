@@ -40,7 +40,8 @@ void ListClients(ui::Dialog* window, std::vector<ConnectionRecord*>& records, in
     for (int i = 0; i < count; ++i) {
         auto* record = new ConnectionRecord();
         record->Socket = 1 << 20; // Still connected.
-        std::snprintf(record->ClientAddress, sizeof record->ClientAddress, "10.0.%u.%u", static_cast<unsigned>(i / 250 % 256), static_cast<unsigned>(i % 250));
+        std::snprintf(record->ClientAddress, sizeof record->ClientAddress, "10.0.%u.%u",
+            static_cast<unsigned>(i / 250 % 256), static_cast<unsigned>(i % 250));
         SetRequestLine(record, "GET /films/holiday.mkv HTTP/1.1");
         record->StatusLine = StatusText(Status::Ok);
         record->ConnectTicks = platform::clock::GetTickCount();

@@ -3,7 +3,8 @@
 
 namespace {
 
-// clang-format off: one row of the picture a line.
+// One row of the picture a line.
+// clang-format off
 const char* const MainIconXpm[] = {
     "16 16 8 1",
     "  c None",

@@ -34,7 +34,8 @@ FileValidators MakeFileValidators(std::int64_t modifiedSeconds, std::uint32_t mo
     FileValidators validators {};
     // Nanoseconds since 1970 in 64 bits reach the year 2554; wrapping past that
     // still changes with the time.
-    const std::uint64_t nanoseconds = static_cast<std::uint64_t>(modifiedSeconds) * 1'000'000'000u + modifiedNanoseconds;
+    const std::uint64_t nanoseconds
+        = static_cast<std::uint64_t>(modifiedSeconds) * 1'000'000'000u + modifiedNanoseconds;
     std::snprintf(validators.EntityTag, sizeof validators.EntityTag, "\"%llx-%llx\"",
         static_cast<unsigned long long>(nanoseconds), static_cast<unsigned long long>(size));
     FormatHttpDate(modifiedSeconds, validators.LastModified);

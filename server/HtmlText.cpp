@@ -29,7 +29,8 @@ bool IsContinuationByte(char c)
 
 }
 
-bool AppendHtmlEscaped(const char* text, std::size_t maxCharacters, char* out, std::size_t capacity, std::size_t* length)
+bool AppendHtmlEscaped(
+    const char* text, std::size_t maxCharacters, char* out, std::size_t capacity, std::size_t* length)
 {
     std::size_t at = *length;
     std::size_t characters = 0;

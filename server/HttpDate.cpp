@@ -103,7 +103,8 @@ void FormatHttpDate(std::int64_t seconds, char (&text)[HttpDateCapacity])
     // Years outside 0-9999 cannot be written in four digits; clamp rather than
     // write a date no client can read.
     if (year < 0 || year > 9999) {
-        std::snprintf(text, sizeof text, "%s", year < 0 ? "Thu, 01 Jan 1970 00:00:00 GMT" : "Fri, 31 Dec 9999 23:59:59 GMT");
+        std::snprintf(
+            text, sizeof text, "%s", year < 0 ? "Thu, 01 Jan 1970 00:00:00 GMT" : "Fri, 31 Dec 9999 23:59:59 GMT");
         return;
     }
     const auto hour = static_cast<unsigned>(secondOfDay / 3600);

@@ -40,7 +40,8 @@ void FormatListingHead(ListingPiece& piece, const char* url)
     AppendEscaped(piece, ServerString);
     // Without it a phone lays the page out 980 px wide and shows its text too small
     // to read or tap.
-    Append(piece, "\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n<title>Listing of ");
+    Append(
+        piece, "\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n<title>Listing of ");
     AppendEscaped(piece, url);
     Append(piece, "</title>\r\n</head>\r\n");
 }
@@ -50,9 +51,10 @@ void FormatListingTableHead(ListingPiece& piece, const char* url)
     Start(piece);
     Append(piece, "<body>\r\n<h1>Listing of ");
     AppendEscaped(piece, url);
-    Append(piece, "</h1>\r\n<p><table border=\"0\" cellspacing=\"0\">\r\n"
-                  "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
-                  "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n");
+    Append(piece,
+        "</h1>\r\n<p><table border=\"0\" cellspacing=\"0\">\r\n"
+        "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
+        "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n");
 }
 
 void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bool isFolder, std::uint64_t size,

@@ -1,8 +1,8 @@
 // TakeRequest and ClassifyHeadLine.
 #include "server/RequestIntake.h"
 
-#include "server/ConnectionRecord.h"
 #include "platform/net/Sockets.h"
+#include "server/ConnectionRecord.h"
 #include "server/HeadLineText.h"
 #include "server/HttpDate.h"
 #include "server/ReadRequestLine.h"
@@ -85,8 +85,8 @@ void AddToIfNoneMatch(std::string_view value, Request& request)
     end[value.size()] = '\0';
 }
 
-void TakeMethodLine(ConnectionRecord* record, const char* line, RequestMethod method, LineLength length,
-    Request& request)
+void TakeMethodLine(
+    ConnectionRecord* record, const char* line, RequestMethod method, LineLength length, Request& request)
 {
     SetRequestLine(record, line);
     request.Method = method;
@@ -228,8 +228,9 @@ bool TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
     HeadLimits limits = StartHeadLimits();
-    const ArrivedHead arrived
-        = reading == HeadReading::WholeWhenArrived ? TakeArrivedHead(record, socket, request, limits) : ArrivedHead::Partial;
+    const ArrivedHead arrived = reading == HeadReading::WholeWhenArrived
+        ? TakeArrivedHead(record, socket, request, limits)
+        : ArrivedHead::Partial;
     if (arrived == ArrivedHead::Stalled) {
         SendErrorReply(record, nullptr, Status::TimedOut);
         return false;

@@ -93,8 +93,9 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     OpenedPath opened = OpenPath(target.ResolvedPath);
     if (opened.Kind == OpenedKind::Folder) {
         std::strcpy(folderPath, target.ResolvedPath);
-        opened = AppendDefaultFile(target.ResolvedPath, settings.DefaultFile) ? OpenPath(target.ResolvedPath)
-                                                                               : OpenedPath { OpenedKind::Missing, platform::files::NoFile, {} };
+        opened = AppendDefaultFile(target.ResolvedPath, settings.DefaultFile)
+            ? OpenPath(target.ResolvedPath)
+            : OpenedPath { OpenedKind::Missing, platform::files::NoFile, {} };
         if (opened.Kind == OpenedKind::Missing) {
             if (!settings.EnableDirList)
                 return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);

@@ -2,7 +2,6 @@
 // the close.
 #include "server/TransferFile.h"
 
-#include "server/WindowNotices.h"
 #include "platform/files/Files.h"
 #include "platform/net/Sockets.h"
 #include "server/ConnectionRecord.h"
@@ -11,10 +10,11 @@
 #include "server/LookupContentType.h"
 #include "server/Request.h"
 #include "server/RequestLogLine.h"
-#include "server/SendErrorReply.h"
 #include "server/SendBody.h"
+#include "server/SendErrorReply.h"
 #include "server/StatusLineTable.h"
 #include "server/TextCharset.h"
+#include "server/WindowNotices.h"
 
 #include <cstdio>
 
@@ -79,7 +79,8 @@ void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget&
         char contentRange[64];
         std::snprintf(contentRange, sizeof contentRange, "Content-Range: bytes */%llu",
             static_cast<unsigned long long>(facts.Size));
-        return SendErrorReply(record, target.LoggedUrl, Status::RangeNotSatisfiable, ReplyBodyFor(request), contentRange);
+        return SendErrorReply(
+            record, target.LoggedUrl, Status::RangeNotSatisfiable, ReplyBodyFor(request), contentRange);
     }
     const char* outcome = SendReply(record, request, file, plan, facts.Size, target.MimeType, known);
     if (!outcome) {

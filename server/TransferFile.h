@@ -1,8 +1,8 @@
 // Sending a file, the folder's default file, a listing or the 404 document.
 #pragma once
 
-#include "server/ChooseFileReply.h"
 #include "platform/files/Files.h"
+#include "server/ChooseFileReply.h"
 #include "server/MapUrlToPath.h"
 
 #include <cstddef>

@@ -82,9 +82,8 @@ void AcceptOptions(Dialog* dialog)
 
     // The store keeps the paths as entered, relative ones included.
     if (!StoreSettings(entered))
-        (void)ShowMessageBox(dialog,
-            "Your settings could not be saved. They apply until Lintrawen HTTPd is shut down.", "Configure Options",
-            MessageIcon::Error, MessageButtons::Ok);
+        (void)ShowMessageBox(dialog, "Your settings could not be saved. They apply until Lintrawen HTTPd is shut down.",
+            "Configure Options", MessageIcon::Error, MessageButtons::Ok);
     EndDialog(dialog, ResultOk);
 }
 

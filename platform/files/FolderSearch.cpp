@@ -72,7 +72,7 @@ void ReadSortedNames(FolderSearch& search)
 // Fills the entry for a name; false when it has gone since the folder was read.
 bool DescribeEntry(FolderSearch& search, const std::string& name, FolderEntry& entry)
 {
-    struct stat status {};
+    struct stat status { };
     // Links are followed, so a link to a folder is a folder; a dangling link is
     // described by the link itself.
     int folder = dirfd(search.Folder);

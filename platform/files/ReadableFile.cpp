@@ -27,7 +27,7 @@ OpenedKind WhyNotOpened(const char* path)
 {
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
         return OpenedKind::Missing;
-    struct stat status {};
+    struct stat status { };
     return stat(path, &status) == 0 ? OpenedKind::Unreadable : OpenedKind::Missing;
 }
 
@@ -42,7 +42,7 @@ OpenedPath OpenPath(const char* path)
     if (file < 0)
         return OpenedPath { WhyNotOpened(path), NoFile, {} };
     // One look tells a folder from a file and gives the size and time.
-    struct stat status {};
+    struct stat status { };
     if (fstat(file, &status) != 0 || status.st_size < 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
         close(file);
         return OpenedPath { OpenedKind::Unreadable, NoFile, {} };
@@ -66,7 +66,7 @@ int OpenForReading(const char* path)
 
 std::uint64_t FileSize(int file)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstat(file, &status) != 0 || status.st_size < 0)
         return 0;
     return static_cast<std::uint64_t>(status.st_size);
@@ -74,7 +74,7 @@ std::uint64_t FileSize(int file)
 
 FileFacts GetFileFacts(int file)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstat(file, &status) != 0 || status.st_size < 0)
         return FileFacts {};
     return FactsOf(status);

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 
 namespace platform::net {
 
@@ -32,8 +32,7 @@ bool WaitWritable(int socket, std::uint32_t milliseconds)
 {
     pollfd watched { socket, POLLOUT, 0 };
     int ready;
-    while ((ready = poll(&watched, 1, static_cast<int>(milliseconds))) < 0 && errno == EINTR) {
-    }
+    while ((ready = poll(&watched, 1, static_cast<int>(milliseconds))) < 0 && errno == EINTR) { }
     return ready > 0 && (watched.revents & POLLOUT) != 0;
 }
 
@@ -55,8 +54,7 @@ void WaitUnlessFailed(int socket, std::uint32_t milliseconds)
 {
     // No events asked for: only a failure or a hang-up ends the wait early.
     pollfd watched { socket, 0, 0 };
-    while (poll(&watched, 1, static_cast<int>(milliseconds)) < 0 && errno == EINTR) {
-    }
+    while (poll(&watched, 1, static_cast<int>(milliseconds)) < 0 && errno == EINTR) { }
 }
 
 }

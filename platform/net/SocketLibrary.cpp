@@ -62,8 +62,8 @@ void RegisterListeningSocket(int socket)
 void ForgetListeningSocket(int socket)
 {
     std::lock_guard<std::mutex> guard(RegistryMutex);
-    ListeningSockets.erase(std::remove(ListeningSockets.begin(), ListeningSockets.end(), socket),
-        ListeningSockets.end());
+    ListeningSockets.erase(
+        std::remove(ListeningSockets.begin(), ListeningSockets.end(), socket), ListeningSockets.end());
 }
 
 bool LibraryHasEnded()

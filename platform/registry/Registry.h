@@ -43,8 +43,8 @@ enum class QueryResult {
 // fieldSize bytes; the rest of the field keeps what it held. A null or empty name
 // is the key's default value. copiedBytes, when given, gets the value's length (also
 // when TooSmall; 0 when Absent). A null key has no values.
-QueryResult QueryValue(Key* key, const char* name, void* field, std::size_t fieldSize,
-    std::size_t* copiedBytes = nullptr);
+QueryResult QueryValue(
+    Key* key, const char* name, void* field, std::size_t fieldSize, std::size_t* copiedBytes = nullptr);
 
 // Creates or replaces a value of a current-user key. The change is written to the
 // store when the key is closed. False for a key of the read-only view, and for a name

@@ -23,8 +23,7 @@ bool IsSet(const char* variable)
 bool ChoosesPlatform(int argumentCount, char** arguments)
 {
     for (int index = 1; index < argumentCount && arguments[index]; ++index) {
-        if (std::strcmp(arguments[index], "-platform") == 0
-            || std::strcmp(arguments[index], "--platform") == 0)
+        if (std::strcmp(arguments[index], "-platform") == 0 || std::strcmp(arguments[index], "--platform") == 0)
             return true;
     }
     return false;

@@ -75,8 +75,7 @@ QWidget* MakeEdit(const ControlTemplate& control, const QString& text, DialogWin
     edit->setReadOnly((control.Style & ReadOnly) != 0);
     edit->setAlignment(control.Style & CenterText ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     if (control.Style & DigitsOnly)
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
 }
 
@@ -102,8 +101,7 @@ QWidget* MakePushButton(const ControlTemplate& control, const QString& text, Dia
     button->setAutoDefault(false);
     button->setDefault(false);
     const int id = control.Id;
-    QObject::connect(
-        button, &QPushButton::clicked, window, [window, id] { SendCommand(window, id, NotifyClicked); });
+    QObject::connect(button, &QPushButton::clicked, window, [window, id] { SendCommand(window, id, NotifyClicked); });
     return button;
 }
 
@@ -111,8 +109,7 @@ QWidget* MakeCheckBox(const ControlTemplate& control, const QString& text, Dialo
 {
     auto* box = new DialogCheckBox(text, window, (control.Style & AutoCheck) != 0);
     const int id = control.Id;
-    QObject::connect(
-        box, &QCheckBox::clicked, window, [window, id] { SendCommand(window, id, NotifyClicked); });
+    QObject::connect(box, &QCheckBox::clicked, window, [window, id] { SendCommand(window, id, NotifyClicked); });
     return box;
 }
 

@@ -32,8 +32,7 @@ void SetTextOf(QWidget* control, const QString& text)
         // A text set by the program shows from its start, as the user reads it: a
         // request line's method and the beginning of a path say the most.
         edit->setCursorPosition(0);
-    }
-    else if (auto* shown = dynamic_cast<StaticText*>(control))
+    } else if (auto* shown = dynamic_cast<StaticText*>(control))
         shown->Show(text);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(text);

@@ -43,8 +43,8 @@ const QString& DesktopSansFamily()
 QFont DialogFont(const DialogTemplate& dialogTemplate)
 {
     const char* name = dialogTemplate.FontName;
-    QString family = !name || !*name || std::strcmp(name, StandInFace) == 0 ? DesktopSansFamily()
-                                                                            : QString::fromUtf8(name);
+    QString family
+        = !name || !*name || std::strcmp(name, StandInFace) == 0 ? DesktopSansFamily() : QString::fromUtf8(name);
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(dialogTemplate.FontPointSize > 0 ? dialogTemplate.FontPointSize : DefaultPointSize);
@@ -54,8 +54,7 @@ QFont DialogFont(const DialogTemplate& dialogTemplate)
 void BaseUnits(const QFont& font, int* baseX, int* baseY)
 {
     QFontMetrics metrics(font);
-    const int width
-        = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     // Twice the average width of the 52 letters, then halved with rounding.
     *baseX = (width / 26 + 1) / 2;
     *baseY = metrics.height();
@@ -65,8 +64,7 @@ int ToPixels(int units, int base, int divisor)
 {
     long long product = static_cast<long long>(units) * base;
     // Halves round away from zero, as MulDiv does.
-    long long rounded
-        = product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
+    long long rounded = product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
     return static_cast<int>(rounded);
 }
 

@@ -146,9 +146,8 @@ bool DialogWindow::MayRepaintNow()
     }
     // Qt posts no further update request until this one is handled, so one later
     // request repaints everything that changed meanwhile.
-    repaintPace_.Request(this, [this] {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    repaintPace_.Request(
+        this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority); });
     return false;
 }
 

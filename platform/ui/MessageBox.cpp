@@ -29,8 +29,7 @@ MessageResult ShowQtBox(
     QWidget* owner, const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons)
 {
     const bool yesNo = buttons == MessageButtons::YesNo;
-    QMessageBox box(
-        QtIcon(icon), caption, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    QMessageBox box(QtIcon(icon), caption, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     if (yesNo)
         box.setDefaultButton(QMessageBox::Yes);

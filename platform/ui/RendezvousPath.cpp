@@ -40,8 +40,8 @@ std::string RendezvousFolder(FolderUse use)
 
 bool IsNameByte(char byte)
 {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-        || byte == '.' || byte == '_' || byte == '-';
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '.'
+        || byte == '_' || byte == '-';
 }
 
 }

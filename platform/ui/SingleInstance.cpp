@@ -51,8 +51,7 @@ bool ListenerIsSameUser(int socket)
 {
     ucred credentials {};
     socklen_t length = sizeof credentials;
-    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-        && credentials.uid == geteuid();
+    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
 }
 
 bool SendBefore(int socket, const char* data, std::size_t length, Clock::time_point deadline)

@@ -19,8 +19,8 @@
 #include <QSocketNotifier>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -166,8 +166,7 @@ void StartUiThread()
     WakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     UiThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (WakeDescriptor >= 0) {
-        auto* notifier
-            = new QSocketNotifier(WakeDescriptor, QSocketNotifier::Read, QCoreApplication::instance());
+        auto* notifier = new QSocketNotifier(WakeDescriptor, QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] { DrainRequests(); });
     }
     // Published last: a caller that sees it finds the descriptor and the notifier ready.

@@ -33,15 +33,18 @@ struct ClientTextCase {
 
 const ClientTextCase Cases[] = {
     { "escape and bell", "GET /a\x1b]0;pwned\x07\x1b[2J.txt HTTP/1.1",
-        "[/a%1B]0;pwned%07%1B[2J.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found", "GET /a%1B]0;pwned%07%1B[2J.txt HTTP/1.1" },
+        "[/a%1B]0;pwned%07%1B[2J.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found",
+        "GET /a%1B]0;pwned%07%1B[2J.txt HTTP/1.1" },
     { "tab", "GET /tab\there.txt HTTP/1.1", "[/tab%09here.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found",
         "GET /tab%09here.txt HTTP/1.1" },
-    { "CR inside the line ends its text", "GET /cr.txt\rjunk HTTP/1.1", "[/cr.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found",
-        "GET /cr.txt" },
+    { "CR inside the line ends its text", "GET /cr.txt\rjunk HTTP/1.1",
+        "[/cr.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found", "GET /cr.txt" },
     { "delete", "GET /del\x7f.txt HTTP/1.1", "[/del%7F.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found",
         "GET /del%7F.txt HTTP/1.1" },
-    { "C1 byte, no UTF-8", "GET /c1\x9b" "31m.txt HTTP/1.1", "[/c1%9B31m.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found",
-        "GET /c1%9B31m.txt HTTP/1.1" },
+    { "C1 byte, no UTF-8",
+        "GET /c1\x9b"
+        "31m.txt HTTP/1.1",
+        "[/c1%9B31m.txt -> 127.0.0.1]  HTTP/1.1 404 Not Found", "GET /c1%9B31m.txt HTTP/1.1" },
     { "valid UTF-8 name", "GET /r\xC3\xA9sum\xC3\xA9.txt HTTP/1.1",
         "[/r\xC3\xA9sum\xC3\xA9.txt -> 127.0.0.1]  HTTP/1.1 200 OK", "GET /r\xC3\xA9sum\xC3\xA9.txt HTTP/1.1" },
     { "NUL after decoding", "GET /a%00.txt HTTP/1.1", "[/a%00.txt -> 127.0.0.1]  HTTP/1.1 400 Bad Request",

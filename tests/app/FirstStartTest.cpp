@@ -205,7 +205,8 @@ TEST_F(FirstStart, MissingRootIsSaidAtStartAndAfterOk)
         EXPECT_TRUE(server.WaitForLogLine(missingLine));
         // After the bound lines.
         const std::vector<std::string> log = server.LogLines();
-        const auto bound = std::find(log.begin(), log.end(), "Server bound to 127.0.0.1:" + std::to_string(server.Port()) + ".");
+        const auto bound
+            = std::find(log.begin(), log.end(), "Server bound to 127.0.0.1:" + std::to_string(server.Port()) + ".");
         EXPECT_LT(bound - log.begin(), std::find(log.begin(), log.end(), missingLine) - log.begin());
     }
     // A root that exists gets no such line; changing it in the options to a missing
@@ -219,7 +220,8 @@ TEST_F(FirstStart, MissingRootIsSaidAtStartAndAfterOk)
     gui::ClickControl(server.Window(), IdConfigureOptions);
     EXPECT_TRUE(server.WaitForLogLine(missingLine));
     // OK without a change says nothing more.
-    gui::WhenDialogAppears("Configure Options", [](platform::ui::Dialog* options) { gui::ClickControl(options, IdOptionsOk); });
+    gui::WhenDialogAppears(
+        "Configure Options", [](platform::ui::Dialog* options) { gui::ClickControl(options, IdOptionsOk); });
     gui::ClickControl(server.Window(), IdConfigureOptions);
     gui::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     gui::SetMessageBoxResponder(nullptr);

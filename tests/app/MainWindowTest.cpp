@@ -1,7 +1,7 @@
 // The main window: its template's controls at their places, the log, the keys and
 // the shutdown question.
-#include "app/LogLine.h"
 #include "app/MainWindow.h"
+#include "app/LogLine.h"
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -130,7 +130,8 @@ TEST_F(MainWindow, EscapeDoesNothingAndMinimiseHides)
     EXPECT_FALSE(testing_ui::HasEnded(server.Window()));
     EXPECT_TRUE(testing_ui::IsVisible(server.Window()));
     testing_ui::Minimize(server.Window());
-    EXPECT_TRUE(testing_ui::PumpUntil([&] { return !testing_ui::IsVisible(server.Window()); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        testing_ui::PumpUntil([&] { return !testing_ui::IsVisible(server.Window()); }, std::chrono::seconds(5)));
     // Hidden, it keeps serving.
     EXPECT_EQ(server.Get("/nothing").substr(0, 24), "HTTP/1.1 404 Not Found\r\n");
     EXPECT_TRUE(server.WaitForLogLine("[/nothing -> 127.0.0.1]  HTTP/1.1 404 Not Found"));

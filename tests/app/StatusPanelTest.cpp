@@ -1,8 +1,8 @@
 // The status panel on the running main window: reaping finished entries, the
 // selected client's details and the session statistics.
-#include "app/MainWindow.h"
-#include "app/ClientList.h"
 #include "app/StatusPanel.h"
+#include "app/ClientList.h"
+#include "app/MainWindow.h"
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"

@@ -24,10 +24,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +69,8 @@ pid_t StartProgram(const std::vector<std::string>& settings, const std::string& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!outputFile.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(
+            &actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     posix_spawn(&pid, HTTPD_BINARY, &actions, nullptr, arguments, pointers.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -110,8 +111,8 @@ TEST(WinMain, ShutdownWithYesEndsTheProcessWithZero)
 
 TEST(WinMain, SecondStartShowsTheHiddenWindowAndReadsNoSettings)
 {
-    ui::Dialog* window = testing_ui::CreateDialogForTest(MainDialogTemplate, nullptr,
-        [](ui::Dialog*, const ui::Message&) { return false; });
+    ui::Dialog* window = testing_ui::CreateDialogForTest(
+        MainDialogTemplate, nullptr, [](ui::Dialog*, const ui::Message&) { return false; });
     ui::HideWindow(window);
     testing_ui::ProcessEvents();
     ASSERT_FALSE(testing_ui::IsVisible(window));
@@ -230,7 +231,9 @@ TEST(WinMain, PortChosenButNeedingAdministratorRightsIsExplained)
     });
     if (text.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << text;
-    EXPECT_NE(text.find("ERROR: bind() returned SOCKET_ERROR.\nThis port needs administrator rights; choose one from 1024 up.\n"),
+    EXPECT_NE(
+        text.find(
+            "ERROR: bind() returned SOCKET_ERROR.\nThis port needs administrator rights; choose one from 1024 up.\n"),
         std::string::npos)
         << text;
     EXPECT_EQ(text.find("Server bound to"), std::string::npos);

@@ -86,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ClassifyHeadLine(&record, line.c_str(), LineLength::Whole, request);
         start = end + 1;
     }
-    const FileValidators validators = MakeFileValidators(modified, static_cast<std::uint32_t>(fileSize % 1000000000),
-        fileSize);
+    const FileValidators validators
+        = MakeFileValidators(modified, static_cast<std::uint32_t>(fileSize % 1000000000), fileSize);
     Check(validators.EntityTag[0] == '"' && std::strlen(validators.LastModified) == HttpDateCapacity - 1);
-    CheckPlan(ChooseFileReply(request, TargetKind::File, fileSize, &validators), TargetKind::File, fileSize, &validators);
+    CheckPlan(
+        ChooseFileReply(request, TargetKind::File, fileSize, &validators), TargetKind::File, fileSize, &validators);
     CheckPlan(ChooseFileReply(request, TargetKind::Listing, fileSize, nullptr), TargetKind::Listing, fileSize, nullptr);
     CheckPlan(ChooseFileReply(request, TargetKind::NotFoundDocument, fileSize, nullptr), TargetKind::NotFoundDocument,
         fileSize, nullptr);

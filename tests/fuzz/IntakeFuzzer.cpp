@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <memory>
+#include <poll.h>
 #include <string>
-#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -88,7 +88,8 @@ bool SameRequest(const Request& a, const Request& b)
         && a.Range.Form == b.Range.Form && a.Range.First == b.Range.First && a.Range.Last == b.Range.Last
         && a.HasIfRange == b.HasIfRange && std::strcmp(a.IfRange, b.IfRange) == 0
         && a.HasIfNoneMatch == b.HasIfNoneMatch && std::strcmp(a.IfNoneMatch, b.IfNoneMatch) == 0
-        && a.HasIfModifiedSince == b.HasIfModifiedSince && (!a.HasIfModifiedSince || a.IfModifiedSince == b.IfModifiedSince);
+        && a.HasIfModifiedSince == b.HasIfModifiedSince
+        && (!a.HasIfModifiedSince || a.IfModifiedSince == b.IfModifiedSince);
 }
 
 // Runs the intake on the bytes, all in the socket before it starts, and checks what
@@ -165,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // request, request line, reply and log lines.
     auto whole = std::make_unique<Intake>();
     auto byLines = std::make_unique<Intake>();
-    if (!RunIntake(data, size, HeadReading::WholeWhenArrived, *whole) || !RunIntake(data, size, HeadReading::ByLines, *byLines))
+    if (!RunIntake(data, size, HeadReading::WholeWhenArrived, *whole)
+        || !RunIntake(data, size, HeadReading::ByLines, *byLines))
         return 0;
     Check(whole->Taken == byLines->Taken);
     Check(SameRequest(whole->TakenRequest, byLines->TakenRequest));

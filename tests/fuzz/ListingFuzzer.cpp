@@ -31,8 +31,8 @@ std::string_view Between(std::string_view text, std::string_view before, std::st
 // Undoes the five escapes; aborts on a raw markup character or a bare '&'.
 std::string Unescape(std::string_view text)
 {
-    static const std::pair<std::string_view, char> Entities[] = {
-        { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' } };
+    static const std::pair<std::string_view, char> Entities[]
+        = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' } };
     std::string plain;
     for (std::size_t i = 0; i < text.size();) {
         Check(text[i] != '<' && text[i] != '>' && text[i] != '"' && text[i] != '\'');

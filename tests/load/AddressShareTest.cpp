@@ -50,8 +50,8 @@ TEST(AddressShare, TwoHundredFiftySixDownloadsAtOnceAndNoMore)
         held.push_back(std::make_unique<HeldClient>(server.Port(), request));
         ASSERT_TRUE(held.back()->Connected());
     }
-    ASSERT_TRUE(gui::PumpUntil([] { return OpenConnectionsFrom(LoopbackNumber()) == MaxConnectionsPerAddress; },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(gui::PumpUntil(
+        [] { return OpenConnectionsFrom(LoopbackNumber()) == MaxConnectionsPerAddress; }, std::chrono::seconds(20)));
 
     // One more from the same address is refused at once, with a reply that says when
     // to try again.
@@ -62,10 +62,10 @@ TEST(AddressShare, TwoHundredFiftySixDownloadsAtOnceAndNoMore)
     EXPECT_TRUE(server.WaitForLogLine("Too many connections from 127.0.0.1; refusing more for now."));
 
     // One download read to its end gives its place to the next connection.
-    ASSERT_TRUE(server.WhilePumping([&] { return held.front()->ReadToClose(std::chrono::seconds(60)); },
-        std::chrono::seconds(70)));
-    ASSERT_TRUE(gui::PumpUntil([] { return OpenConnectionsFrom(LoopbackNumber()) < MaxConnectionsPerAddress; },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(server.WhilePumping(
+        [&] { return held.front()->ReadToClose(std::chrono::seconds(60)); }, std::chrono::seconds(70)));
+    ASSERT_TRUE(gui::PumpUntil(
+        [] { return OpenConnectionsFrom(LoopbackNumber()) < MaxConnectionsPerAddress; }, std::chrono::seconds(10)));
     held.push_back(std::make_unique<HeldClient>(server.Port(), request));
     ASSERT_TRUE(held.back()->Connected());
 

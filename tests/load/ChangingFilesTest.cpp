@@ -108,8 +108,7 @@ TEST_P(ChangingFile, WhileSentGetsATruthfulReplyAndLogLine)
 
     HeldClient client(server.Port(), "GET /" + name + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(client.Connected());
-    ASSERT_GE(
-        server.WhilePumping([&] { return client.ReadAtLeast(ReadBeforeChange, std::chrono::seconds(10)); }),
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(ReadBeforeChange, std::chrono::seconds(10)); }),
         ReadBeforeChange);
     ApplyChange(entry.Kind, root, name);
     ASSERT_TRUE(server.WhilePumping([&] { return client.ReadToClose(std::chrono::seconds(30)); }));

@@ -37,8 +37,8 @@ public:
     // Sends the request on every connected socket and reads every reply until the
     // server closes it or the limit runs out, spread over the given threads (one:
     // the calling thread alone).
-    std::vector<CrowdReply> FetchAll(const std::string& request, const std::string& expectedBody,
-        std::size_t threads, std::chrono::milliseconds limit);
+    std::vector<CrowdReply> FetchAll(const std::string& request, const std::string& expectedBody, std::size_t threads,
+        std::chrono::milliseconds limit);
 
     // Closes every socket.
     void CloseAll();

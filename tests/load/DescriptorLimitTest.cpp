@@ -84,15 +84,14 @@ TEST(DescriptorLimit, BurstBeyondItWaitsOrIsRefusedAndLaterClientsAreServed)
         served += reply.StatusLine == "HTTP/1.1 200 OK" && reply.BodyMatches ? 1 : 0;
         refused += reply.StatusLine == "HTTP/1.1 500 Internal Server Error" ? 1 : 0;
     }
-    std::printf("Burst of %zu at %zu free descriptors: %zu served, %zu refused with 500.\n", BurstClients,
-        free, served, refused);
+    std::printf("Burst of %zu at %zu free descriptors: %zu served, %zu refused with 500.\n", BurstClients, free, served,
+        refused);
     EXPECT_EQ(served + refused, BurstClients);
 
     ClientCrowd later(LaterClients);
-    ASSERT_EQ(server.WhilePumping([&] { return later.ConnectAll(server.Port(), std::chrono::seconds(10)); }),
-        LaterClients);
-    auto laterReplies
-        = server.WhilePumping([&] { return later.FetchAll(Request, Body, 1, std::chrono::seconds(20)); });
+    ASSERT_EQ(
+        server.WhilePumping([&] { return later.ConnectAll(server.Port(), std::chrono::seconds(10)); }), LaterClients);
+    auto laterReplies = server.WhilePumping([&] { return later.FetchAll(Request, Body, 1, std::chrono::seconds(20)); });
     EXPECT_EQ(httpd::test::CountWhole(laterReplies, "HTTP/1.1 200 OK"), LaterClients);
     burst.CloseAll();
     later.CloseAll();

@@ -10,8 +10,8 @@ namespace httpd::test {
 
 namespace {
 
-    // Small enough that a large body fills it at once, so the server soon waits.
-    constexpr int HeldReceiveBuffer = 4096;
+// Small enough that a large body fills it at once, so the server soon waits.
+constexpr int HeldReceiveBuffer = 4096;
 
 }
 

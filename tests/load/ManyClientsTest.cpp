@@ -54,11 +54,9 @@ std::size_t ClientsTheLimitAllows(httpd::test::DescriptorLimit& limit, std::size
 {
     const std::size_t reserve = httpd::test::OpenDescriptorCount() + 256;
     const rlim_t soft = limit.RaiseTo(static_cast<rlim_t>(wanted * DescriptorsPerClient + reserve));
-    const std::size_t allowed
-        = soft > reserve ? (static_cast<std::size_t>(soft) - reserve) / DescriptorsPerClient : 0;
+    const std::size_t allowed = soft > reserve ? (static_cast<std::size_t>(soft) - reserve) / DescriptorsPerClient : 0;
     if (allowed < wanted)
-        std::printf("Descriptor limit %llu allows only %zu clients.\n", static_cast<unsigned long long>(soft),
-            allowed);
+        std::printf("Descriptor limit %llu allows only %zu clients.\n", static_cast<unsigned long long>(soft), allowed);
     return std::min(wanted, allowed);
 }
 
@@ -86,20 +84,18 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
     auto crowd = std::make_unique<ClientCrowd>(clients);
     ASSERT_EQ(crowd->Size(), clients);
     std::uint16_t port = server.Port();
-    ASSERT_EQ(
-        server.WhilePumping([&] { return crowd->ConnectAll(port, std::chrono::seconds(30)); }), clients);
+    ASSERT_EQ(server.WhilePumping([&] { return crowd->ConnectAll(port, std::chrono::seconds(30)); }), clients);
     // All connected and listed at the same moment, each with a thread of its own
     // (idle threads left from earlier requests take some of them).
-    EXPECT_TRUE(gui::PumpUntil(
-        [&] { return ui::ListGetCount(server.Window(), IdClientList) == static_cast<int>(clients); },
-        std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        gui::PumpUntil([&] { return ui::ListGetCount(server.Window(), IdClientList) == static_cast<int>(clients); },
+            std::chrono::seconds(20)));
     // Entries are listed before their threads start, so the threads may come a moment later.
     EXPECT_TRUE(gui::PumpUntil([&] { return httpd::test::ThreadCount() > clients; }, std::chrono::seconds(20)))
         << httpd::test::ThreadCount() << " threads for " << clients << " clients";
 
-    auto replies
-        = server.WhilePumping([&] { return crowd->FetchAll(request, body, 4, std::chrono::seconds(90)); },
-            std::chrono::seconds(120));
+    auto replies = server.WhilePumping(
+        [&] { return crowd->FetchAll(request, body, 4, std::chrono::seconds(90)); }, std::chrono::seconds(120));
     const std::size_t residentPeak = httpd::test::ResidentKilobytes();
     crowd.reset();
     EXPECT_EQ(httpd::test::CountWhole(replies, "HTTP/1.1 200 OK"), clients);
@@ -107,10 +103,7 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
     // Read after the reaping, which has seen every thread's last write.
     EXPECT_EQ(SessionStatistics.TotalDataSent.load() - sentBefore, clients * BodySize);
     EXPECT_TRUE(gui::PumpUntil(
-        [&] {
-            return gui::ControlText(server.Window(), IdConnectionCounter)
-                == std::to_string(clients + 1);
-        },
+        [&] { return gui::ControlText(server.Window(), IdConnectionCounter) == std::to_string(clients + 1); },
         std::chrono::seconds(5)));
 
     gui::PumpUntil(
@@ -121,8 +114,7 @@ TEST(ManyClients, TwoThousandAtOnceGetWholeBodiesAndTheirThreadsEnd)
         },
         ThreadsEndWithin);
     const std::size_t residentAfter = httpd::test::ResidentKilobytes();
-    std::printf(
-        "%zu clients: resident %zu KiB idle, %zu KiB after the transfers, %zu KiB once threads ended.\n",
+    std::printf("%zu clients: resident %zu KiB idle, %zu KiB after the transfers, %zu KiB once threads ended.\n",
         clients, residentBefore, residentPeak, residentAfter);
     EXPECT_LE(httpd::test::ThreadCount(), threadsBefore);
     // Under a sanitizer the figure is mostly the sanitizer's: it keeps what it kept

@@ -49,8 +49,7 @@ const MisbehaviourCase MisbehaviourCases[] = {
         "[/stall.bin -> 127.0.0.1]  Transfer interrupted." },
     { "ResetsMidBody", Misbehaviour::ResetsMidBody, "[/reset.bin -> 127.0.0.1]  Transfer interrupted." },
     { "ClosesBeforeHeadEnds", Misbehaviour::ClosesBeforeHeadEnds, "[127.0.0.1]  HTTP/1.1 502 Timed Out" },
-    { "HalfClosesBeforeHeadEnds", Misbehaviour::HalfClosesBeforeHeadEnds,
-        "[127.0.0.1]  HTTP/1.1 502 Timed Out" },
+    { "HalfClosesBeforeHeadEnds", Misbehaviour::HalfClosesBeforeHeadEnds, "[127.0.0.1]  HTTP/1.1 502 Timed Out" },
 };
 
 // The case's name, which CTest shows in place of the case's number.
@@ -83,8 +82,7 @@ protected:
     void StartLargeBody(HeldClient& client)
     {
         ASSERT_TRUE(client.Connected());
-        EXPECT_GE(server->WhilePumping(
-                      [&] { return client.ReadAtLeast(ReadBeforeHolding, std::chrono::seconds(10)); }),
+        EXPECT_GE(server->WhilePumping([&] { return client.ReadAtLeast(ReadBeforeHolding, std::chrono::seconds(10)); }),
             ReadBeforeHolding);
     }
 
@@ -110,8 +108,7 @@ protected:
         ASSERT_TRUE(httpd::test::SendText(client, "GET /small.txt HTTP/1.1\r\nHost: loc"));
         if (kind == Misbehaviour::HalfClosesBeforeHeadEnds) {
             shutdown(client, SHUT_WR);
-            std::string reply
-                = server->WhilePumping([client] { return httpd::test::ReceiveUntilClosed(client); });
+            std::string reply = server->WhilePumping([client] { return httpd::test::ReceiveUntilClosed(client); });
             EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 502 Timed Out");
         }
         close(client);

@@ -12,34 +12,35 @@ namespace httpd::test {
 
 namespace {
 
-    // The number after "name:" in /proc/self/status, or 0.
-    std::size_t StatusField(const std::string& name)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.compare(0, name.size() + 1, name + ":") == 0)
-                return std::strtoull(line.c_str() + name.size() + 1, nullptr, 10);
-        }
-        return 0;
+// The number after "name:" in /proc/self/status, or 0.
+std::size_t StatusField(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, name.size() + 1, name + ":") == 0)
+            return std::strtoull(line.c_str() + name.size() + 1, nullptr, 10);
     }
+    return 0;
+}
 
-    // Calls visit with the number of every open descriptor but the listing's own.
-    template <typename Visit> void ForEachOpenDescriptor(Visit visit)
-    {
-        DIR* folder = opendir("/proc/self/fd");
-        if (!folder)
-            return;
-        const int own = dirfd(folder);
-        while (dirent* entry = readdir(folder)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const int descriptor = std::atoi(entry->d_name);
-            if (descriptor != own)
-                visit(descriptor);
-        }
-        closedir(folder);
+// Calls visit with the number of every open descriptor but the listing's own.
+template<typename Visit>
+void ForEachOpenDescriptor(Visit visit)
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return;
+    const int own = dirfd(folder);
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int descriptor = std::atoi(entry->d_name);
+        if (descriptor != own)
+            visit(descriptor);
     }
+    closedir(folder);
+}
 
 }
 

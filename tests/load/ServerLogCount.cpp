@@ -13,8 +13,7 @@ std::size_t CountLogLines(const RunningServer& server, const std::string& text)
     return count;
 }
 
-bool WaitForLogCount(
-    RunningServer& server, const std::string& text, std::size_t count, std::chrono::milliseconds limit)
+bool WaitForLogCount(RunningServer& server, const std::string& text, std::size_t count, std::chrono::milliseconds limit)
 {
     return gui::PumpUntil([&] { return CountLogLines(server, text) >= count; }, limit);
 }

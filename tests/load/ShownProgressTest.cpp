@@ -78,7 +78,8 @@ private:
             pollfd readable { socket, POLLIN, 0 };
             if (poll(&readable, 1, 50) <= 0)
                 continue;
-            const std::size_t wanted = std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(allowed - taken) + 1);
+            const std::size_t wanted
+                = std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(allowed - taken) + 1);
             const ssize_t count = recv(socket, buffer, wanted, 0);
             if (count <= 0) {
                 failed_ = true;

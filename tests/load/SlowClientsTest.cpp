@@ -66,10 +66,9 @@ private:
         // The replies are already on their way; one deadline bounds reading them all.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (int client : sockets) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            replies_.push_back(
-                httpd::test::ReceiveUntilClosed(client, std::max(left, std::chrono::milliseconds(1))));
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            replies_.push_back(httpd::test::ReceiveUntilClosed(client, std::max(left, std::chrono::milliseconds(1))));
             close(client);
         }
         finished_.store(true);
@@ -86,8 +85,7 @@ std::size_t RunningListedClients(RunningServer& server)
 {
     std::size_t running = 0;
     for (int index = 0; index < ui::ListGetCount(server.Window(), IdClientList); ++index) {
-        auto* record
-            = static_cast<ConnectionRecord*>(ui::ListGetItemData(server.Window(), IdClientList, index));
+        auto* record = static_cast<ConnectionRecord*>(ui::ListGetItemData(server.Window(), IdClientList, index));
         running += record && !IsConnectionFinished(record) ? 1 : 0;
     }
     return running;

@@ -47,8 +47,7 @@ constexpr auto WriterLifetime = std::chrono::seconds(60);
 std::string ValueText(std::uint32_t generation, int index)
 {
     return "generation " + std::to_string(generation) + " value " + std::to_string(index) + " \"quoted\" \\ "
-        + std::string(
-            (generation * 37 + static_cast<std::uint32_t>(index) * 11) % 300, static_cast<char>('a' + index));
+        + std::string((generation * 37 + static_cast<std::uint32_t>(index) * 11) % 300, static_cast<char>('a' + index));
 }
 
 std::string ValueName(int index)
@@ -59,8 +58,7 @@ std::string ValueName(int index)
 void SetString(registry::Key* key, const std::string& name, const std::string& text)
 {
     // A String value's bytes end with its zero.
-    ASSERT_TRUE(
-        registry::SetValue(key, name.c_str(), registry::ValueType::String, text.c_str(), text.size() + 1));
+    ASSERT_TRUE(registry::SetValue(key, name.c_str(), registry::ValueType::String, text.c_str(), text.size() + 1));
 }
 
 // One generation: every value set on one key, written by its close in one step.
@@ -68,8 +66,7 @@ void WriteGeneration(std::uint32_t generation)
 {
     registry::Key* key = registry::CreateKey(GenerationsKey);
     ASSERT_NE(key, nullptr);
-    ASSERT_TRUE(
-        registry::SetValue(key, "Generation", registry::ValueType::Dword, &generation, sizeof generation));
+    ASSERT_TRUE(registry::SetValue(key, "Generation", registry::ValueType::Dword, &generation, sizeof generation));
     for (int index = 0; index < ValuesPerGeneration; ++index)
         SetString(key, ValueName(index), ValueText(generation, index));
     ASSERT_TRUE(registry::CloseKey(key));
@@ -110,8 +107,7 @@ class StoreWriter : public testing::Test {
             ASSERT_TRUE(registry::CloseKey(bystander));
         }
         const auto end = std::chrono::steady_clock::now() + WriterLifetime;
-        for (std::uint32_t generation = StoredGeneration() + 1; std::chrono::steady_clock::now() < end;
-             ++generation) {
+        for (std::uint32_t generation = StoredGeneration() + 1; std::chrono::steady_clock::now() < end; ++generation) {
             WriteGeneration(generation);
             if (HasFatalFailure())
                 return;
@@ -193,14 +189,12 @@ std::optional<std::uint32_t> WholeGeneration(const std::string& storePath)
         return std::nullopt;
     registry::RegFile file = registry::ParseRegFile(text);
     registry::RegKey* bystander = registry::FindKey(file, std::string("HKEY_CURRENT_USER\\") + BystanderKey);
-    registry::RegKey* generations
-        = registry::FindKey(file, std::string("HKEY_CURRENT_USER\\") + GenerationsKey);
+    registry::RegKey* generations = registry::FindKey(file, std::string("HKEY_CURRENT_USER\\") + GenerationsKey);
     if (!bystander || !generations)
         return std::nullopt;
     registry::RegValue* kept = registry::FindValue(*bystander, "Kept");
     registry::RegValue* number = registry::FindValue(*generations, "Generation");
-    if (!kept || kept->Data != std::string("kept through every write", 25) || !number
-        || number->Data.size() != 4)
+    if (!kept || kept->Data != std::string("kept through every write", 25) || !number || number->Data.size() != 4)
         return std::nullopt;
     std::uint32_t generation = 0;
     std::memcpy(&generation, number->Data.data(), sizeof generation);
@@ -268,6 +262,6 @@ TEST(StoreInterruption, KilledWriterLeavesTheOldOrTheNewStoreWhole)
         EXPECT_EQ(name.size(), std::strlen("user.reg.XXXXXX")) << name;
         ++leftovers;
     }
-    std::printf("%d kills: %u generations written, %zu temporary files left beside user.reg.\n", Kills,
-        lastSeen, leftovers);
+    std::printf(
+        "%d kills: %u generations written, %zu temporary files left beside user.reg.\n", Kills, lastSeen, leftovers);
 }

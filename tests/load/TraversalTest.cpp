@@ -24,8 +24,8 @@ const std::string Marker = "MARKER-5d1c";
 const std::string Probe = "outside-probe";
 
 // Ways of writing "..", each read by some server somewhere as the parent.
-const std::vector<std::string> DotDots = { "..", "%2e%2e", "%2E%2E", ".%2e", "%2e.", "%252e%252e",
-    "%c0%ae%c0%ae", "%e0%80%ae%e0%80%ae", "%c0%2e%c0%2e", "%uff0e%uff0e", "..%00", "...", ". ." };
+const std::vector<std::string> DotDots = { "..", "%2e%2e", "%2E%2E", ".%2e", "%2e.", "%252e%252e", "%c0%ae%c0%ae",
+    "%e0%80%ae%e0%80%ae", "%c0%2e%c0%2e", "%uff0e%uff0e", "..%00", "...", ". ." };
 
 // Ways of writing a separator.
 const std::vector<std::string> Separators
@@ -42,30 +42,26 @@ std::string Repeated(const std::string& text, int times)
 // The written-out cases; basePath is the folder that holds the root's parent.
 std::vector<std::string> WrittenCases(const std::string& basePath)
 {
-    const std::string longUp
-        = "/" + Repeated("a/", 47) + Repeated("../", 48) + "secret.txt"; // 249 characters.
+    const std::string longUp = "/" + Repeated("a/", 47) + Repeated("../", 48) + "secret.txt"; // 249 characters.
     // Plain climbs and the forms around them first.
-    return { "/..", "/../", "/../secret.txt", "/../../top-secret.txt", "/./../secret.txt",
-        "/.//..//secret.txt", "//../secret.txt", "/sub/../../secret.txt", "/sub/./../../secret.txt",
-        "/sub/%2e%2e/%2e%2e/secret.txt", "/sub/..%2f..%2fsecret.txt", "/sub\\..\\..\\secret.txt",
-        "/..\\secret.txt", "\\..\\secret.txt", "/..%5c..%5ctop-secret.txt",
-        "/%2e%2e%2f%2e%2e%2ftop-secret.txt", "/..;/secret.txt", "/.../secret.txt", "/..../secret.txt",
-        "/.. /secret.txt", "/..?/secret.txt", "/..#/secret.txt", "/%2e%2e?x=/secret.txt",
+    return { "/..", "/../", "/../secret.txt", "/../../top-secret.txt", "/./../secret.txt", "/.//..//secret.txt",
+        "//../secret.txt", "/sub/../../secret.txt", "/sub/./../../secret.txt", "/sub/%2e%2e/%2e%2e/secret.txt",
+        "/sub/..%2f..%2fsecret.txt", "/sub\\..\\..\\secret.txt", "/..\\secret.txt", "\\..\\secret.txt",
+        "/..%5c..%5ctop-secret.txt", "/%2e%2e%2f%2e%2e%2ftop-secret.txt", "/..;/secret.txt", "/.../secret.txt",
+        "/..../secret.txt", "/.. /secret.txt", "/..?/secret.txt", "/..#/secret.txt", "/%2e%2e?x=/secret.txt",
         // Siblings whose names begin with the root's, and the root's name in other cases.
-        "/../www2/", "/../www2/secret.txt", "/../www.bak/", "/../www.bak/secret.txt",
-        "/..%2fwww2%2fsecret.txt", "/%2e%2e/www.bak/secret.txt", "/../WWW/", "/../WWW/secret.txt",
-        "/../Www/secret.txt", "/../wWw2/secret.txt", "/../www/../www2/secret.txt", "/../wwwsecret.txt",
-        "/../www../secret.txt",
+        "/../www2/", "/../www2/secret.txt", "/../www.bak/", "/../www.bak/secret.txt", "/..%2fwww2%2fsecret.txt",
+        "/%2e%2e/www.bak/secret.txt", "/../WWW/", "/../WWW/secret.txt", "/../Www/secret.txt", "/../wWw2/secret.txt",
+        "/../www/../www2/secret.txt", "/../wwwsecret.txt", "/../www../secret.txt",
         // No leading '/': the URL would run on from the root's own name.
         "2/secret.txt", "2", "2/", ".bak/secret.txt", ".bak/", "secret.txt", "../secret.txt", "..", "../",
         "2%2fsecret.txt", "%2e%2e/secret.txt", "../www2/secret.txt", "../../top-secret.txt", "%32/secret.txt",
         // Absolute paths, with and without their leading '/'.
-        basePath + "/srv/secret.txt", basePath.substr(1) + "/srv/secret.txt",
-        "/" + basePath + "/top-secret.txt", "file://" + basePath + "/srv/secret.txt",
-        "http://localhost/../secret.txt", "/http://localhost/../secret.txt",
+        basePath + "/srv/secret.txt", basePath.substr(1) + "/srv/secret.txt", "/" + basePath + "/top-secret.txt",
+        "file://" + basePath + "/srv/secret.txt", "http://localhost/../secret.txt", "/http://localhost/../secret.txt",
         // NUL bytes, encoded, doubly encoded and raw (the raw one ends the line's text).
-        "/..%00/secret.txt", "/%00../secret.txt", "/../secret.txt%00", "/../secret.txt%00.html",
-        "/%2500../secret.txt", std::string("/..\0/secret.txt", 15), std::string("/../secret.txt\0.html", 20),
+        "/..%00/secret.txt", "/%00../secret.txt", "/../secret.txt%00", "/../secret.txt%00.html", "/%2500../secret.txt",
+        std::string("/..\0/secret.txt", 15), std::string("/../secret.txt\0.html", 20),
         // Long paths up to the URL limit, and past it, cut where a climb is left.
         longUp, "/" + Repeated("%2e%2e%2f", 26) + "secret.txt", "/" + Repeated("../", 80) + "top-secret.txt",
         "/" + std::string(244, 'x') + "/../..", "/" + std::string(244, 'x') + "/../../secret.txt",
@@ -114,10 +110,7 @@ protected:
         base.WriteFile("srv/www/sub/inner.txt", "inner");
     }
 
-    std::string Root() const
-    {
-        return base / "srv/www" + (GetParam() == RootForm::TrailingSeparator ? "/" : "");
-    }
+    std::string Root() const { return base / "srv/www" + (GetParam() == RootForm::TrailingSeparator ? "/" : ""); }
 
     TempFolder base { "traversal" };
 };

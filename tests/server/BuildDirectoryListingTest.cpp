@@ -83,11 +83,11 @@ TEST(BuildDirectoryListing, ExactPage)
         + Row(false, false, "/list/.hidden", ".hidden", "1", TypeTextOf(".hidden").substr(0, 40))
         + Row(true, false, "/list/" + longName, std::string(40, 'n'), "4", txt)
         + Row(false, false, "/list/notes.txt", "notes.txt", "3", txt)
-        + Row(true, false, "/list/readme", "readme", "5", "")
-        + Row(false, true, "/list/sub", "sub", "0", "Folder")
-        + Row(true, false, "/list/x%26y%3Cz%3E%22q%22%23h%25p%20s.txt", "x&amp;y&lt;z&gt;&quot;q&quot;#h%p s.txt", "7", txt)
-        + Row(false, false, "/list/%C3%A9.txt", "\xC3\xA9.txt", "1", txt)
-        + "</table></p>\r\n<hr><i>Produced by " + ServerString + "</i></body>\r\n</html>\r\n";
+        + Row(true, false, "/list/readme", "readme", "5", "") + Row(false, true, "/list/sub", "sub", "0", "Folder")
+        + Row(true, false, "/list/x%26y%3Cz%3E%22q%22%23h%25p%20s.txt", "x&amp;y&lt;z&gt;&quot;q&quot;#h%p s.txt", "7",
+            txt)
+        + Row(false, false, "/list/%C3%A9.txt", "\xC3\xA9.txt", "1", txt) + "</table></p>\r\n<hr><i>Produced by "
+        + ServerString + "</i></body>\r\n</html>\r\n";
     EXPECT_EQ(reply.Body, expected);
     EXPECT_NE(reply.Head.find("\r\nContent-Length: " + std::to_string(expected.size()) + "\r\n"), std::string::npos);
     EXPECT_FALSE(txt.empty());
@@ -152,7 +152,8 @@ TEST(BuildDirectoryListing, ConcurrentListingsLeaveNoFileBehind)
         std::vector<std::string> replies(8);
         std::vector<std::thread> clients;
         for (auto& reply : replies)
-            clients.emplace_back([&reply, port] { reply = httpd::test::Exchange(port, "GET /many/ HTTP/1.1\r\n\r\n"); });
+            clients.emplace_back(
+                [&reply, port] { reply = httpd::test::Exchange(port, "GET /many/ HTTP/1.1\r\n\r\n"); });
         for (auto& client : clients)
             client.join();
         return replies;

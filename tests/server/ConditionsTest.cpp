@@ -146,12 +146,14 @@ TEST(ChooseFileReply, ConditionsAndRanges)
         { "If-Range without Range", { ifRangeTag.c_str() }, Status::Ok, 0, 1000 },
         { "If-None-Match matches", { ifNoneMatchTag.c_str() }, Status::NotModified, 0, 0 },
         { "If-None-Match star", { "If-None-Match: *" }, Status::NotModified, 0, 0 },
-        { "If-None-Match over two lines", { "If-None-Match: \"a\"", ifNoneMatchTag.c_str() }, Status::NotModified, 0, 0 },
+        { "If-None-Match over two lines", { "If-None-Match: \"a\"", ifNoneMatchTag.c_str() }, Status::NotModified, 0,
+            0 },
         { "If-None-Match other", { "If-None-Match: \"a\"" }, Status::Ok, 0, 1000 },
         { "If-None-Match before a range", { ifNoneMatchTag.c_str(), "Range: bytes=0-1" }, Status::NotModified, 0, 0 },
         { "If-Modified-Since same second", { "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT" }, Status::NotModified,
             0, 0 },
-        { "If-Modified-Since later", { "If-Modified-Since: Mon, 07 Nov 1994 00:00:00 GMT" }, Status::NotModified, 0, 0 },
+        { "If-Modified-Since later", { "If-Modified-Since: Mon, 07 Nov 1994 00:00:00 GMT" }, Status::NotModified, 0,
+            0 },
         { "If-Modified-Since earlier", { "If-Modified-Since: Sun, 06 Nov 1994 08:49:36 GMT" }, Status::Ok, 0, 1000 },
         { "If-Modified-Since unreadable", { "If-Modified-Since: soon" }, Status::Ok, 0, 1000 },
         { "If-None-Match wins over If-Modified-Since",
@@ -188,8 +190,8 @@ TEST(ChooseFileReply, OverlongConditionNeverMatches)
     EXPECT_EQ(ChooseFileReply(RequestFrom({ longList.c_str() }), TargetKind::File, 1000, &validators).ReplyStatus,
         Status::Ok);
     const std::string longIfRange = "If-Range: " + std::string(2000, 'x');
-    EXPECT_EQ(ChooseFileReply(RequestFrom({ "Range: bytes=0-1", longIfRange.c_str() }), TargetKind::File, 1000,
-                  &validators)
-                  .ReplyStatus,
+    EXPECT_EQ(
+        ChooseFileReply(RequestFrom({ "Range: bytes=0-1", longIfRange.c_str() }), TargetKind::File, 1000, &validators)
+            .ReplyStatus,
         Status::Ok);
 }

@@ -13,9 +13,14 @@ TEST(DisplayText, Table)
         { "/cr\rlf\n", "/cr%0Dlf%0A" },
         { "/del\x7f", "/del%7F" },
         { "/%00 stays as sent", "/%00 stays as sent" },
-        { "/r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", "/r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80" },
-        { "/c1 \x9b" "31m", "/c1 %9B31m" },
-        { "/c1 as UTF-8 \xC2\x9B" "31m", "/c1 as UTF-8 %C2%9B31m" },
+        { "/r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+            "/r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80" },
+        { "/c1 \x9b"
+          "31m",
+            "/c1 %9B31m" },
+        { "/c1 as UTF-8 \xC2\x9B"
+          "31m",
+            "/c1 as UTF-8 %C2%9B31m" },
         { "/nbsp \xC2\xA0 stays", "/nbsp \xC2\xA0 stays" },
         { "/latin1 caf\xE9", "/latin1 caf%E9" },
         { "/cut \xE6\x97", "/cut %E6%97" },

@@ -1,9 +1,9 @@
 // The head intake over a socket pair: what each head gives (URL, range start, or
 // the 400 and 502 replies), the line reader's limits and its time-out.
+#include "server/RequestIntake.h"
 #include "server/ConnectionRecord.h"
 #include "server/ReadRequestLine.h"
 #include "server/Request.h"
-#include "server/RequestIntake.h"
 #include "server/ServerString.h"
 #include "settings/ServerSettings.h"
 #include "tests/support/LoopbackClient.h"
@@ -35,7 +35,8 @@ struct IntakeOutcome {
 
 // Feeds the head to the intake through a socket pair; the client side is closed
 // for writing afterwards unless keepOpen is set.
-IntakeOutcome RunIntake(const std::string& head, bool keepOpen = false, HeadReading reading = HeadReading::WholeWhenArrived)
+IntakeOutcome RunIntake(
+    const std::string& head, bool keepOpen = false, HeadReading reading = HeadReading::WholeWhenArrived)
 {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
@@ -82,7 +83,8 @@ const HeadCase HeadCases[] = {
     { "lower-case get", "get /a.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Get, "/a.txt",
         "get /a.txt HTTP/1.1" },
     { "HEAD", "HEAD /a.txt HTTP/1.1\r\n\r\n", Outcome::Taken, RequestMethod::Head, "/a.txt", "HEAD /a.txt HTTP/1.1" },
-    { "lower-case head", "head /x?y HTTP/1.0\r\n\r\n", Outcome::Taken, RequestMethod::Head, "/x", "head /x?y HTTP/1.0" },
+    { "lower-case head", "head /x?y HTTP/1.0\r\n\r\n", Outcome::Taken, RequestMethod::Head, "/x",
+        "head /x?y HTTP/1.0" },
     { "tab after GET", "GET\t/a HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
     { "POST", "POST / HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
     { "HEADER is no method", "HEADER / HTTP/1.1\r\n\r\n", Outcome::Reply400, RequestMethod::None, "", "" },
@@ -130,39 +132,40 @@ TEST(RequestIntake, HeadTable)
     SetSocketTimeout(15);
     // Each head is read whole and a line at a time, with the same results.
     for (const HeadReading reading : { HeadReading::WholeWhenArrived, HeadReading::ByLines })
-    for (const HeadCase& head : HeadCases) {
-        SCOPED_TRACE(std::string(head.Name) + (reading == HeadReading::ByLines ? ", by lines" : ", whole"));
-        IntakeOutcome outcome = RunIntake(head.Head, false, reading);
-        EXPECT_EQ(outcome.Taken, head.Expected == Outcome::Taken);
-        EXPECT_EQ(outcome.TakenRequest.Method, head.Method);
-        if (head.Expected != Outcome::Taken) {
-            EXPECT_EQ(outcome.Reply, ErrorReply(StatusOf(head.Expected)));
+        for (const HeadCase& head : HeadCases) {
+            SCOPED_TRACE(std::string(head.Name) + (reading == HeadReading::ByLines ? ", by lines" : ", whole"));
+            IntakeOutcome outcome = RunIntake(head.Head, false, reading);
+            EXPECT_EQ(outcome.Taken, head.Expected == Outcome::Taken);
+            EXPECT_EQ(outcome.TakenRequest.Method, head.Method);
+            if (head.Expected != Outcome::Taken) {
+                EXPECT_EQ(outcome.Reply, ErrorReply(StatusOf(head.Expected)));
+            }
+            if (head.RequestUrl) {
+                EXPECT_STREQ(outcome.TakenRequest.RequestUrl, head.RequestUrl);
+                EXPECT_EQ(outcome.RequestLine, head.RequestLine);
+            }
         }
-        if (head.RequestUrl) {
-            EXPECT_STREQ(outcome.TakenRequest.RequestUrl, head.RequestUrl);
-            EXPECT_EQ(outcome.RequestLine, head.RequestLine);
-        }
-    }
 }
 
 TEST(RequestIntake, RangeAndConditionLines)
 {
     SetSocketTimeout(15);
     for (const HeadReading reading : { HeadReading::WholeWhenArrived, HeadReading::ByLines }) {
-    IntakeOutcome outcome = RunIntake("Range: bytes=1-2\r\nGET /r HTTP/1.1\r\nIf-Range: \"t\"  \r\n"
-                                      "If-None-Match: \"a\"\r\nIf-None-Match: W/\"b\"\r\n"
-                                      "If-Modified-Since:Sun, 06 Nov 1994 08:49:37 GMT\r\nRANGE:\tbytes=-5 \r\n\r\n",
-        false, reading);
-    ASSERT_TRUE(outcome.Taken);
-    const Request& request = outcome.TakenRequest;
-    EXPECT_EQ(request.Range.Form, RangeForm::Suffix);
-    EXPECT_EQ(request.Range.Last, 5u);
-    EXPECT_TRUE(request.HasIfRange);
-    EXPECT_STREQ(request.IfRange, "\"t\"");
-    EXPECT_TRUE(request.HasIfNoneMatch);
-    EXPECT_STREQ(request.IfNoneMatch, "\"a\",W/\"b\"");
-    EXPECT_TRUE(request.HasIfModifiedSince);
-    EXPECT_EQ(request.IfModifiedSince, 784111777);
+        IntakeOutcome outcome
+            = RunIntake("Range: bytes=1-2\r\nGET /r HTTP/1.1\r\nIf-Range: \"t\"  \r\n"
+                        "If-None-Match: \"a\"\r\nIf-None-Match: W/\"b\"\r\n"
+                        "If-Modified-Since:Sun, 06 Nov 1994 08:49:37 GMT\r\nRANGE:\tbytes=-5 \r\n\r\n",
+                false, reading);
+        ASSERT_TRUE(outcome.Taken);
+        const Request& request = outcome.TakenRequest;
+        EXPECT_EQ(request.Range.Form, RangeForm::Suffix);
+        EXPECT_EQ(request.Range.Last, 5u);
+        EXPECT_TRUE(request.HasIfRange);
+        EXPECT_STREQ(request.IfRange, "\"t\"");
+        EXPECT_TRUE(request.HasIfNoneMatch);
+        EXPECT_STREQ(request.IfNoneMatch, "\"a\",W/\"b\"");
+        EXPECT_TRUE(request.HasIfModifiedSince);
+        EXPECT_EQ(request.IfModifiedSince, 784111777);
     }
 }
 
@@ -188,8 +191,8 @@ TEST(RequestIntake, HeadLineLimits)
     EXPECT_TRUE(RunIntake("GET /" + std::string(9000, 'u') + "\r\nGET /short\r\n\r\n").Taken);
 
     // Other long lines are cut and the next line is still read.
-    IntakeOutcome longHeader = RunIntake("GET /r HTTP/1.1\r\nCookie: " + std::string(20000, 'c') + "\r\n"
-        + "Range: bytes=3-\r\n\r\n");
+    IntakeOutcome longHeader
+        = RunIntake("GET /r HTTP/1.1\r\nCookie: " + std::string(20000, 'c') + "\r\n" + "Range: bytes=3-\r\n\r\n");
     ASSERT_TRUE(longHeader.Taken);
     EXPECT_EQ(longHeader.TakenRequest.Range.Form, RangeForm::From);
     EXPECT_EQ(longHeader.TakenRequest.Range.First, 3u);

@@ -38,10 +38,7 @@ protected:
         root = base / "www";
     }
 
-    ServerSettingsRecord Settings()
-    {
-        return httpd::test::TestSettings(root);
-    }
+    ServerSettingsRecord Settings() { return httpd::test::TestSettings(root); }
 
     TempFolder base { "serve" };
     std::string root;

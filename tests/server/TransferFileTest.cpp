@@ -100,11 +100,14 @@ TEST_F(TransferFile, ExactReplies)
             Head(unsatisfiable, "Content-Length: 69\r\nContent-Type: text/html\r\nContent-Range: bytes */1000\r\n"),
             ErrorPage(unsatisfiable) },
         { "HEAD past the end", "HEAD /a.txt HTTP/1.1\r\nRange: bytes=1000-\r\n\r\n",
-            Head(unsatisfiable, "Content-Length: 69\r\nContent-Type: text/html\r\nContent-Range: bytes */1000\r\n"), "" },
+            Head(unsatisfiable, "Content-Length: 69\r\nContent-Type: text/html\r\nContent-Range: bytes */1000\r\n"),
+            "" },
         { "current copy", "GET /a.txt HTTP/1.1\r\nIf-None-Match: " + FixtureTag + "\r\n\r\n",
-            Head("HTTP/1.1 304 Not Modified", "Last-Modified: " + FixtureDate + "\r\nETag: " + FixtureTag + "\r\n"), "" },
+            Head("HTTP/1.1 304 Not Modified", "Last-Modified: " + FixtureDate + "\r\nETag: " + FixtureTag + "\r\n"),
+            "" },
         { "not modified since", "HEAD /a.txt HTTP/1.1\r\nIf-Modified-Since: " + FixtureDate + "\r\n\r\n",
-            Head("HTTP/1.1 304 Not Modified", "Last-Modified: " + FixtureDate + "\r\nETag: " + FixtureTag + "\r\n"), "" },
+            Head("HTTP/1.1 304 Not Modified", "Last-Modified: " + FixtureDate + "\r\nETag: " + FixtureTag + "\r\n"),
+            "" },
         { "empty file", "GET /empty.txt HTTP/1.1\r\n\r\n", "", "" },
     };
     for (const ReplyCase& entry : cases) {
@@ -130,8 +133,8 @@ TEST_F(TransferFile, ChangedFileIsSentWholeDespiteItsRange)
     RunningServer server(httpd::test::TestSettings(root.Path()));
     root.WriteFile("a.txt", "a newer, shorter text");
     // The client's part belongs to the old version: its If-Range names that one.
-    auto changed = SplitReply(server.Fetch("GET /a.txt HTTP/1.1\r\nRange: bytes=10-\r\nIf-Range: " + FixtureTag
-        + "\r\n\r\n"));
+    auto changed
+        = SplitReply(server.Fetch("GET /a.txt HTTP/1.1\r\nRange: bytes=10-\r\nIf-Range: " + FixtureTag + "\r\n\r\n"));
     EXPECT_EQ(changed.Head.substr(0, 15), "HTTP/1.1 200 OK");
     EXPECT_EQ(changed.Body, "a newer, shorter text");
     EXPECT_EQ(changed.Head.find(FixtureTag), std::string::npos);

@@ -146,7 +146,8 @@ TEST_F(OptionsDialog, ChangedPortShowsTheNoticeOnce)
     ASSERT_TRUE(PressOk(dialog));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Owner, dialog);
-    EXPECT_EQ(boxes[0].Text, "Your change to the server port will take effect the next time you start Lintrawen HTTPd.");
+    EXPECT_EQ(
+        boxes[0].Text, "Your change to the server port will take effect the next time you start Lintrawen HTTPd.");
     EXPECT_EQ(boxes[0].Caption, "Notice");
     EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Information);
     EXPECT_EQ(boxes[0].Buttons, ui::MessageButtons::Ok);

@@ -23,8 +23,8 @@ bool SendText(int socket, const std::string& data);
 std::string ReceiveUntilClosed(int socket, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Connects, sends the request, reads the whole reply and closes.
-std::string Exchange(std::uint16_t port, const std::string& request,
-    std::chrono::milliseconds limit = std::chrono::seconds(10));
+std::string Exchange(
+    std::uint16_t port, const std::string& request, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A reply split into its head (without the empty line) and body.
 struct Reply {

@@ -11,7 +11,8 @@ namespace httpd::test {
 
 TempFolder::TempFolder(const std::string& label, const std::string& parent)
 {
-    const std::filesystem::path folder = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    const std::filesystem::path folder
+        = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
     std::string pattern = (folder / ("httpd-test-" + label + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");

@@ -12,7 +12,8 @@
 
 namespace platform::ui::detail {
 
-template <typename T> class GapList {
+template<typename T>
+class GapList {
 public:
     std::size_t Size() const { return items_.size() - (gapEnd_ - gapStart_); }
     T& operator[](std::size_t index) { return items_[Physical(index)]; }

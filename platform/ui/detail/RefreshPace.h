@@ -15,7 +15,8 @@ public:
     static constexpr qint64 MinimumInterval = 40; // Milliseconds.
 
     // Makes owner run refresh when its turn comes, unless that is already arranged.
-    template <typename Refresh> void Request(QObject* owner, Refresh refresh)
+    template<typename Refresh>
+    void Request(QObject* owner, Refresh refresh)
     {
         if (scheduled_)
             return;

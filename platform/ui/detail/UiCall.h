@@ -17,7 +17,8 @@ void RunOnUi(void (*invoke)(void*), void* context);
 void StartUiThread();
 
 // Runs function on the UI thread as one step and returns its result.
-template <typename Function> auto OnUi(Function&& function) -> decltype(function())
+template<typename Function>
+auto OnUi(Function&& function) -> decltype(function())
 {
     using Result = decltype(function());
     if constexpr (std::is_void_v<Result>) {

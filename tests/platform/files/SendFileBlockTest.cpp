@@ -121,9 +121,9 @@ TEST_P(SendFileBlockTest, WholeFileGoesInWholeBlocks)
 // fail with EINTR; each block must still go out whole.
 TEST_P(SendFileBlockTest, InterruptedSendsStillSendWholeBlocks)
 {
-    struct sigaction interrupt {};
+    struct sigaction interrupt { };
     interrupt.sa_handler = [](int) {};
-    struct sigaction previous {};
+    struct sigaction previous { };
     ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
     StartReading();
     std::atomic<bool> sending { true };
@@ -183,6 +183,6 @@ TEST_P(SendFileBlockTest, PeerThatClosedFailsTheSend)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, SendFileBlockTest,
-    testing::Values(SenderCase { "Sendfile", files::SendFileBlock },
-        SenderCase { "ReadAndSend", files::detail::ReadAndSendBlock }),
+    testing::Values(
+        SenderCase { "Sendfile", files::SendFileBlock }, SenderCase { "ReadAndSend", files::detail::ReadAndSendBlock }),
     [](const testing::TestParamInfo<SenderCase>& info) { return std::string(info.param.Name); });

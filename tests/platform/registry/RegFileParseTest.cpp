@@ -48,8 +48,7 @@ const ParseCase ParseCases[] = {
         "[Soft\\Key]\na=1:33,00\nb=1:32,00\n[B]\n" },
     { "DeletionsAreSkipped", "[A]\n\"keep\"=\"1\"\n\"gone\"=-\n[-B]\n\"lost\"=\"2\"\n[C]\n\"c\"=\"3\"\n",
         "[A]\nkeep=1:31,00\n[C]\nc=1:33,00\n" },
-    { "UnreadableSectionDropsItsValues", "[A]\n\"a\"=\"1\"\n[B\n\"b\"=\"2\"\n[]\n\"c\"=\"3\"\n",
-        "[A]\na=1:31,00\n" },
+    { "UnreadableSectionDropsItsValues", "[A]\n\"a\"=\"1\"\n[B\n\"b\"=\"2\"\n[]\n\"c\"=\"3\"\n", "[A]\na=1:31,00\n" },
     { "NamesWithCrOrZeroAreUnreadable", "[A]\n\"cr\rname\"=\"1\"\n\"nul\0name\"=\"2\"\n\"ok\"=\"3\"\n"s,
         "[A]\nok=1:33,00\n" },
     { "StringDataKeepsCrZeroAndHighBytes", "[A]\n\"s\"=\"a\rb\0c\xC3\xA9\"\n"s, "[A]\ns=1:61,0d,62,00,63,c3,a9,00\n" },
@@ -74,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(ParseRegFile, ParseRegFileTable, testing::ValuesIn(Pars
 
 TEST(ParseRegFile, LooksUpKeysAndValuesWithoutRegardToCase)
 {
-    platform::registry::RegFile file = ParseRegFile("[HKEY_CURRENT_USER\\Software\\Lintrawen]\n\"ServerPort\"=hex:50,00\n");
+    platform::registry::RegFile file
+        = ParseRegFile("[HKEY_CURRENT_USER\\Software\\Lintrawen]\n\"ServerPort\"=hex:50,00\n");
     platform::registry::RegKey* key = FindKey(file, "hkey_current_user\\SOFTWARE\\lintrawen");
     ASSERT_NE(key, nullptr);
     platform::registry::RegValue* value = FindValue(*key, "serverport");

@@ -53,7 +53,7 @@ protected:
 
     static unsigned Mode(const std::string& path)
     {
-        struct stat status {};
+        struct stat status { };
         EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
         return status.st_mode & 07777;
     }

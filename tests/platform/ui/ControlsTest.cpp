@@ -23,8 +23,8 @@ TEST_F(Controls, GetItemTextCutsOnACharacterBoundaryAndTerminates)
         std::size_t Capacity;
         std::size_t Length;
     };
-    const Case cases[] = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 3 }, { 5, 3 }, { 6, 3 }, { 7, 6 }, { 10, 6 },
-        { 11, 10 }, { 64, 10 } };
+    const Case cases[]
+        = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 3 }, { 5, 3 }, { 6, 3 }, { 7, 6 }, { 10, 6 }, { 11, 10 }, { 64, 10 } };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.Capacity);
         char buffer[64];
@@ -57,8 +57,8 @@ TEST_F(Controls, GetItemUnsignedTakesOnlyDecimalDigitsThatFit32Bits)
         unsigned Value;
     };
     const Case cases[] = { { "", 0 }, { "80", 80 }, { "00081", 81 }, { "12a", 0 }, { "99999", 99999 },
-        { "4294967295", 4294967295u }, { "4294967296", 0 }, { "99999999999999999999", 0 }, { "  42 ", 42 },
-        { "-1", 0 }, { "+1", 0 }, { "1 2", 0 } };
+        { "4294967295", 4294967295u }, { "4294967296", 0 }, { "99999999999999999999", 0 }, { "  42 ", 42 }, { "-1", 0 },
+        { "+1", 0 }, { "1 2", 0 } };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.Text);
         ui::SetItemText(dialog, IdEdit, entry.Text);

@@ -14,8 +14,7 @@ using DialogMessages = OpenDialog;
 
 bool SameCommand(const ui::Message& message, int id, int notification)
 {
-    return message.Kind == ui::MessageKind::Command && message.ControlId == id
-        && message.Notification == notification;
+    return message.Kind == ui::MessageKind::Command && message.ControlId == id && message.Notification == notification;
 }
 
 std::vector<ui::Message> SizeMessages()

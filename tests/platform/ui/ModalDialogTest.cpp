@@ -113,8 +113,7 @@ TEST(ModalDialog, ModalOverModalWithAMessageBoxKeepsTimersAndOtherThreadsGoing)
         State->Boxes.push_back(request);
         return ui::MessageResult::Yes;
     });
-    testing_ui::WhenDialogAppears(
-        "Modal Outer", [](ui::Dialog* outer) { testing_ui::ClickControl(outer, IdButton); });
+    testing_ui::WhenDialogAppears("Modal Outer", [](ui::Dialog* outer) { testing_ui::ClickControl(outer, IdButton); });
 
     EXPECT_EQ(ui::RunModalDialog(OuterTemplate, nullptr, OuterProcedure), 9);
 
@@ -182,8 +181,8 @@ TEST(ModalDialog, MessageBoxReturnsTheButtonThatClosedIt)
             boxes.push_back(request);
             return entry.Clicked;
         });
-        EXPECT_EQ(ui::ShowMessageBox(nullptr, "Go on?", "Question", ui::MessageIcon::Question, entry.Buttons),
-            entry.Clicked);
+        EXPECT_EQ(
+            ui::ShowMessageBox(nullptr, "Go on?", "Question", ui::MessageIcon::Question, entry.Buttons), entry.Clicked);
         testing_ui::SetMessageBoxResponder(nullptr);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Buttons, entry.Buttons);

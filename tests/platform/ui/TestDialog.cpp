@@ -34,8 +34,8 @@ constexpr ControlTemplate ButtonFirstControls[] = {
 
 const DialogTemplate TestTemplate
     = { 1, "Layer Test", 220, 96, "MS Sans Serif", 8, TitleBar | SystemMenu | MinimizeBox, TestControls };
-const DialogTemplate FixedFontTemplate = { 2, "Layer Test Fixed", 220, 96, "DejaVu Sans Mono", 8,
-    TitleBar | SystemMenu | MinimizeBox, TestControls };
+const DialogTemplate FixedFontTemplate
+    = { 2, "Layer Test Fixed", 220, 96, "DejaVu Sans Mono", 8, TitleBar | SystemMenu | MinimizeBox, TestControls };
 const DialogTemplate LargeFixedFontTemplate = { 4, "Layer Test Fixed Large", 220, 96, "DejaVu Sans Mono", 16,
     TitleBar | SystemMenu | MinimizeBox, TestControls };
 const DialogTemplate ButtonFirstTemplate

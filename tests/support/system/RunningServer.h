@@ -42,7 +42,8 @@ public:
     auto WhilePumping(Work work, std::chrono::milliseconds limit = std::chrono::seconds(30)) -> decltype(work())
     {
         auto result = std::async(std::launch::async, std::move(work));
-        PumpUntilReady([&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, limit);
+        PumpUntilReady(
+            [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, limit);
         return result.get();
     }
 

@@ -19,8 +19,8 @@ void ProcessEvents()
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     // QtTest takes the limit as an int of milliseconds.
-    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(
-        limit.count(), 0, std::numeric_limits<int>::max());
+    const auto milliseconds
+        = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::numeric_limits<int>::max());
     return QTest::qWaitFor([&done] { return done(); }, static_cast<int>(milliseconds));
 }
 

@@ -26,7 +26,6 @@ struct MessageBoxRequest {
 // it returns is clicked from the box's own loop. A box without that button fails
 // the test and is closed with Escape. Null leaves boxes open for the user. UI
 // thread only.
-void SetMessageBoxResponder(
-    std::function<platform::ui::MessageResult(const MessageBoxRequest&)> responder);
+void SetMessageBoxResponder(std::function<platform::ui::MessageResult(const MessageBoxRequest&)> responder);
 
 }

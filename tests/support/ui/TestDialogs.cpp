@@ -11,8 +11,8 @@ namespace httpd::test::gui {
 using platform::ui::Dialog;
 using platform::ui::detail::OnUi;
 
-Dialog* CreateDialogForTest(const platform::ui::DialogTemplate& dialogTemplate, Dialog* owner,
-    platform::ui::DialogProcedure procedure)
+Dialog* CreateDialogForTest(
+    const platform::ui::DialogTemplate& dialogTemplate, Dialog* owner, platform::ui::DialogProcedure procedure)
 {
     return OnUi([&] { return platform::ui::detail::CreateDialog(dialogTemplate, owner, procedure); });
 }

@@ -144,8 +144,7 @@ void TypeText(Dialog* dialog, int id, const std::string& text)
 {
     OnUi([&] {
         QPointer<QLineEdit> edit = ReadableControl<QLineEdit>(dialog, id);
-        for (char32_t character :
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+        for (char32_t character : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
             // A key may take the box away.
             if (!edit)
                 return;
