@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test three ways, each in its
 # own build folder: a normal build (build/), AddressSanitizer with
 # UndefinedBehaviorSanitizer (build-asan/) and ThreadSanitizer (build-tsan/); then
-# runs each fuzz target for FUZZ_SECONDS (60 by default). Any failure, sanitizer
+# runs each fuzz target for FUZZ_SECONDS (60 by default). First it checks that the
+# code is formatted as .clang-format says. Any failure, sanitizer
 # report or fuzzing crash fails the run. TEST_VARIANTS="normal" runs fewer builds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,8 @@ variants=${TEST_VARIANTS:-"normal asan tsan fuzz"}
 
 jobs=$(nproc)
 summary=()
+"$top/scripts/check-format.sh"
+summary+=("format: as .clang-format has it")
 run_variant() {
   local name=$1 folder=$2
   shift 2
