@@ -36,20 +36,20 @@ bool AppendHtmlEscaped(
     std::size_t characters = 0;
     for (const char* in = text; *in; ++in) {
         // A character begins at every byte that is not a continuation byte.
-        if (!IsContinuationByte(*in) && characters++ == maxCharacters)
+        if (maxCharacters != AllCharacters && !IsContinuationByte(*in) && characters++ == maxCharacters)
             break;
         const char* entity = EntityFor(*in);
-        std::size_t needed = entity ? std::strlen(entity) : 1;
+        if (!entity && at + 1 < capacity) {
+            out[at++] = *in; // Most bytes: as they are.
+            continue;
+        }
+        const std::size_t needed = entity ? std::strlen(entity) : 1;
         if (at + needed >= capacity) {
             out[*length] = '\0'; // What was there stays as it was.
             return false;
         }
-        if (entity) {
-            std::memcpy(out + at, entity, needed);
-            at += needed;
-        } else {
-            out[at++] = *in;
-        }
+        std::memcpy(out + at, entity, needed);
+        at += needed;
     }
     out[at] = '\0';
     *length = at;

@@ -4,7 +4,7 @@
 #include "server/ServerString.h"
 #include "server/UrlCoding.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -71,7 +71,8 @@ void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bo
     AppendEscaped(piece, name, ShownCharacters);
     Append(piece, isFolder ? "</a></b>" : "</a>");
     char sizeText[32];
-    std::snprintf(sizeText, sizeof sizeText, "%llu", static_cast<unsigned long long>(size));
+    // Without printf's machinery: a listing formats one number a row.
+    *std::to_chars(sizeText, sizeText + sizeof sizeText - 1, size).ptr = '\0';
     Append(piece, "</tt></td><td align=\"right\"><tt>");
     Append(piece, sizeText);
     Append(piece, "</tt></td><td></td><td><tt>");

@@ -6,6 +6,7 @@
 #include "platform/files/Files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,20 +31,14 @@ unsigned char FoldedByte(char c)
     return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
-// Folded names compared as unsigned bytes; names equal when folded are in plain
-// byte order, so that the order is total and does not depend on readdir's.
-bool NameBefore(const std::string& left, const std::string& right)
+// The folded form of a name, made once, so that sorting compares whole runs of
+// bytes rather than folding each byte at each of its comparisons.
+std::string Folded(const std::string& name)
 {
-    std::size_t common = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        unsigned char a = FoldedByte(left[i]);
-        unsigned char b = FoldedByte(right[i]);
-        if (a != b)
-            return a < b;
-    }
-    if (left.size() != right.size())
-        return left.size() < right.size();
-    return left < right; // std::string compares chars as unsigned bytes.
+    std::string folded = name;
+    for (char& c : folded)
+        c = static_cast<char>(FoldedByte(c));
+    return folded;
 }
 
 // Reads every name of the folder: "." and ".." first, when readdir gives them, then
@@ -52,7 +47,7 @@ void ReadSortedNames(FolderSearch& search)
 {
     bool hasDot = false;
     bool hasDotDot = false;
-    std::vector<std::string> others;
+    std::vector<std::string> others, folded;
     while (dirent* entry = readdir(search.Folder)) {
         if (std::strcmp(entry->d_name, ".") == 0)
             hasDot = true;
@@ -61,12 +56,27 @@ void ReadSortedNames(FolderSearch& search)
         else
             others.emplace_back(entry->d_name);
     }
-    std::sort(others.begin(), others.end(), NameBefore);
+    for (const std::string& name : others)
+        folded.push_back(Folded(name));
+    // Positions are sorted, not the names, so that a swap moves a number. Folded
+    // names compare as unsigned bytes (std::string compares chars so); names equal
+    // when folded are in plain byte order, so that the order is total and does not
+    // depend on readdir's.
+    std::vector<std::uint32_t> order(others.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+        if (const int compared = folded[left].compare(folded[right]); compared != 0)
+            return compared < 0;
+        return others[left] < others[right];
+    });
+    search.Names.reserve(others.size() + 2);
     if (hasDot)
         search.Names.emplace_back(".");
     if (hasDotDot)
         search.Names.emplace_back("..");
-    search.Names.insert(search.Names.end(), others.begin(), others.end());
+    for (std::uint32_t position : order)
+        search.Names.push_back(std::move(others[position]));
 }
 
 // Fills the entry for a name; false when it has gone since the folder was read.

@@ -7,9 +7,12 @@
 // call into Qt runs under QtMutex, which both serialises Qt and makes the hand-over
 // visible to ThreadSanitizer, which cannot see Qt's own locks. The cache lookup is
 // repeated under QtMutex so that two threads asking for a new name ask Qt only once.
-// Lock order: QtMutex, then CacheMutex; never the other way. In front of it each
-// thread keeps its own copy of the answers it used, so that listing a large folder
-// takes no lock and shares no counter with other threads per entry.
+// Lock order: QtMutex, then CacheMutex; never the other way. A copy of the answers
+// per thread in front of the cache gained nothing measurable (bench/compare.py, 5
+// rounds: 1 KiB replies at 128 connections 79,386 requests/s with it, 77,351
+// without, ranges 67,449-82,077 and 69,203-85,173; a 1,000-entry listing 3,671/s and
+// 3,636/s), since a listing keeps its own table of type texts; so there is no such
+// copy.
 #include "platform/registry/detail/AsciiCase.h"
 #include "platform/registry/detail/OpenKey.h"
 
@@ -113,13 +116,6 @@ bool CanNameKey(std::string_view path)
     return path.find('/') != std::string_view::npos;
 }
 
-// Answers this thread has used, as copies of its own.
-struct ThreadAnswers {
-    std::unordered_map<std::string, SharedValues> Answers;
-};
-
-constexpr std::size_t MaxNamesPerThread = 256;
-
 SharedValues AskShared(const std::string& name)
 {
     FileTypeCache& cache = Cache();
@@ -140,16 +136,7 @@ SharedValues FindFileTypeKey(const char* path)
 {
     if (!path || path[0] == '\0' || !CanNameKey(path))
         return nullptr;
-    thread_local ThreadAnswers own;
-    const std::string name(path);
-    if (auto found = own.Answers.find(name); found != own.Answers.end())
-        return found->second;
-    SharedValues shared = AskShared(name);
-    SharedValues copy = shared ? std::make_shared<const std::vector<RegValue>>(*shared) : nullptr;
-    if (own.Answers.size() >= MaxNamesPerThread)
-        own.Answers.clear();
-    own.Answers.emplace(name, copy);
-    return copy;
+    return AskShared(std::string(path));
 }
 
 }
