@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import stat
 import struct
 import subprocess
@@ -116,12 +115,6 @@ def desktop_entry_keys(path):
                 key, value = line.split("=", 1)
                 keys[key.strip()] = value.strip()
     return keys
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 class Built:
@@ -234,11 +227,13 @@ class StartedFromTheMenu(unittest.TestCase):
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="httpd-home-")
-        self.port = free_port()
+        # Port 0: the system picks a free port as the program binds, so no other test
+        # can take it in between; the bound line then tells which.
+        self.port = None
         store = os.path.join(self.home, ".config", "lintrawen-httpd", "user.reg")
         os.makedirs(os.path.dirname(store), mode=0o700)
         with open(store, "w", encoding="utf-8") as file:
-            file.write(f'REGEDIT4\n\n{STORE_KEY}\n"ServerPort"=hex:{self.port & 255:02x},{self.port >> 8:02x}\n\n')
+            file.write(f'REGEDIT4\n\n{STORE_KEY}\n"ServerPort"=hex:00,00\n\n')
         os.makedirs(os.path.join(self.home, "wwwroot", "holiday photos"))
         with open(os.path.join(self.home, "wwwroot", "holiday photos", "beach.txt"), "w") as file:
             file.write("sand\n")
@@ -249,6 +244,9 @@ class StartedFromTheMenu(unittest.TestCase):
         environment = {name: value for name, value in os.environ.items()
                        if name not in ("XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY")}
         environment.update(HOME=self.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen")
+        # In a ThreadSanitizer build the program gets the test programs' suppressions
+        # (tests/support/SanitizerDefaults.cpp says why each is there).
+        environment["TSAN_OPTIONS"] = "suppressions=" + os.path.join(SOURCE, "tests", "e2e", "tsan-suppressions.txt")
         self.output = open(os.path.join(self.home, "output.txt"), "w+")
         self.process = subprocess.Popen([os.path.join(Built.root, PROGRAM)], cwd=self.home, env=environment,
                                         stdout=self.output, stderr=subprocess.STDOUT)
@@ -269,9 +267,10 @@ class StartedFromTheMenu(unittest.TestCase):
             return log.read()
 
     def wait_for_bind(self):
-        bound = f"Server bound to 127.0.0.1:{self.port}."
         for _ in range(400):
-            if bound in self.log():
+            bound = re.search(r"Server bound to 127\.0\.0\.1:(\d+)\.", self.log())
+            if bound:
+                self.port = int(bound.group(1))
                 return
             if self.process.poll() is not None:
                 break
