@@ -3,13 +3,15 @@
 // DESIGN: rather than one listener that hands each connection to a thread, the
 // threads wait in accept() themselves, and the system wakes exactly one of them for
 // each client: no lock or queue of ours stands between a connection and its thread.
-// Only two wait in accept() at a time, since every thread that waits there contends
-// for the listening socket's own lock; a thread that has served its connection and
-// is not needed there parks, alone on its own semaphore (ParkThisThread). A thread
-// that takes a client brings the waiting ones back to two before it serves: it wakes
-// a parked thread, or starts one when none is parked. The count of waiting threads
-// is one atomic. Each connection still has a thread of its own while it is served,
-// and its record is listed before the thread reads a byte of it.
+// At most two wait in accept() at a time, since every thread that waits there
+// contends for the listening socket's own lock; a thread that has served its
+// connection goes back there when fewer wait, and otherwise parks, alone on its own
+// semaphore (ParkThisThread). A thread that takes a client wakes a parked thread (or
+// starts one when none is parked) only when it leaves none waiting: under load the
+// threads that finish keep accept() manned, and no thread sleeps and wakes twice per
+// client. The count of waiting threads is one atomic. Each connection still has a
+// thread of its own while it is served, and its record is listed before the thread
+// reads a byte of it.
 #include "server/AcceptConnections.h"
 
 #include "platform/net/Sockets.h"
@@ -26,9 +28,10 @@ namespace net = platform::net;
 
 namespace {
 
-// Threads now waiting in accept(), and how many should.
+// Threads now waiting in accept(), how many may, and how many at least must.
 std::atomic<int> WaitingThreads { 0 };
 constexpr int WaitingWanted = 2;
+constexpr int WaitingNeeded = 1;
 
 // How long a thread without work stays.
 constexpr auto IdleLifetime = std::chrono::seconds(5);
@@ -85,9 +88,9 @@ int AcceptConnections(void* listeningSocket)
         ConnectionRecord* record = AdmitConnection(accepted);
         if (!record)
             continue;
-        // Others wait for the next client while this one serves. If no thread can
+        // Another waits for the next client while this one serves. If no thread can
         // start, the next client waits in the backlog until one is free.
-        if (WaitingThreads.load() < WaitingWanted && !platform::process::WakeParkedThread())
+        if (WaitingThreads.load() < WaitingNeeded && !platform::process::WakeParkedThread())
             (void)platform::process::StartThread(AcceptConnections, listeningSocket);
         ConnectionThread(record);
         // Back to accept() only when too few wait there; otherwise parked until woken.
