@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace registry = platform::registry;
 
@@ -65,8 +66,11 @@ void FindTypeText(const char* name, bool isFolder, char (&typeText)[TypeTextCapa
     }
     if (std::strlen(extension) > LongestCachedExtension)
         return LookUpTypeText(extension, typeText);
-    // Per thread: no lock, and a thread serves one listing at a time.
-    thread_local CachedType cache[CachedExtensions] {};
+    // Per thread: no lock, and a thread serves one listing at a time. Made on the
+    // first listing, so that the threads that only send files carry no pages of it.
+    thread_local std::unique_ptr<CachedType[]> cache;
+    if (!cache)
+        cache = std::make_unique<CachedType[]>(CachedExtensions);
     CachedType& cached = cache[PlaceOf(extension)];
     if (std::strcmp(cached.Extension, extension) != 0) {
         LookUpTypeText(extension, cached.TypeText);

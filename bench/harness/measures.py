@@ -73,14 +73,25 @@ def listing_complete(server):
     return page.count("file-") >= 1000 and "</html>" in page
 
 
+# Our server admits at most 256 connections from one address, so the memory figures
+# spread their clients over 127.0.0.10 and up, 200 to an address.
+CLIENTS_PER_ADDRESS = 200
+
+
+def connect_spread(port, index):
+    """A connection to the server from the index'th client's own loopback address."""
+    source = f"127.0.0.{10 + index // CLIENTS_PER_ADDRESS}"
+    return socket.create_connection(("127.0.0.1", port), timeout=10, source_address=(source, 0))
+
+
 def held_mid_transfer(server, count):
     """Memory with `count` connections each stalled in the middle of the 1 GiB file
     (a 4 KiB receive buffer, read once)."""
     idle = rss_kib(server.pid)
     clients = []
     try:
-        for _ in range(count):
-            client = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        for index in range(count):
+            client = connect_spread(server.port, index)
             client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
             client.sendall(b"GET /1g.bin HTTP/1.1\r\nHost: x\r\n\r\n")
             clients.append(client)
@@ -118,7 +129,7 @@ def idle_figures(kind, root, work, connections=500):
     try:
         time.sleep(1)
         idle = rss_kib(server.pid)
-        clients = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(connections)]
+        clients = [connect_spread(server.port, index) for index in range(connections)]
         time.sleep(2)
         held = rss_kib(server.pid)
     finally:
