@@ -3,7 +3,6 @@
 // keeps its failure lines; with the right, port 80 is bound; and a shared folder
 // that is missing is said at start and after OK. The tests that need a process
 // without the right to bind port 80 also run under run_without_port_rights.sh.
-#include "platform/net/Sockets.h"
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -55,16 +54,22 @@ PortState ProbePort(std::uint16_t port)
     return error == EACCES ? PortState::NeedsRights : PortState::Taken;
 }
 
-// A port held open by the test, as another server would hold it.
+// A port held open by the test, as another program's server would hold it: with
+// plain system calls, so that the socket library's state (a library ended by an
+// earlier test shuts down each socket that then listens) cannot touch it.
 class HeldPort {
 public:
     explicit HeldPort(std::uint16_t port)
-        : socket_(platform::net::CreateTcpSocket())
+        : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
-        held_ = platform::net::BindAnyAddress(socket_, port) == platform::net::BindResult::Bound
-            && platform::net::Listen(socket_);
+        const int reuse = 1;
+        setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        held_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 16) == 0;
     }
-    ~HeldPort() { platform::net::CloseSocket(socket_); }
+    ~HeldPort() { close(socket_); }
     bool Held() const { return held_; }
 
 private:
@@ -117,7 +122,7 @@ TEST_F(FirstStart, FallbackPortTakenToo)
     if (ProbePort(DefaultServerPort) != PortState::NeedsRights)
         GTEST_SKIP() << "this process may bind port 80 (run_without_port_rights.sh runs this test without the right)";
     // Held here as another server would hold it; a listener of this process that
-    // ended earlier keeps its port bound, so this test comes first.
+    // ended earlier keeps its port bound, so this test comes first in its suite.
     HeldPort other(FallbackServerPort);
     if (!other.Held())
         GTEST_SKIP() << "port 8080 is in use on this machine";
