@@ -22,13 +22,16 @@ FileFacts FactsOf(const struct stat& status)
 }
 
 // What a path that could not be opened names: nothing (so the reply is "not
-// found"), or an entry that this process may not read.
+// found"), a folder that may be entered but not listed (its default file may still
+// be read), or an entry that this process may not read.
 OpenedKind WhyNotOpened(const char* path)
 {
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
         return OpenedKind::Missing;
     struct stat status { };
-    return stat(path, &status) == 0 ? OpenedKind::Unreadable : OpenedKind::Missing;
+    if (stat(path, &status) != 0)
+        return OpenedKind::Missing;
+    return S_ISDIR(status.st_mode) ? OpenedKind::Folder : OpenedKind::Unreadable;
 }
 
 }

@@ -1,7 +1,10 @@
 // GetAttributes, OpenForReading, FileSize and SetPosition on files, folders, links,
 // FIFOs and a sparse file larger than 4 GiB.
 #include "platform/files/Files.h"
+#include "tests/support/ChildExit.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UserFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,29 @@ TEST_F(ReadableFileTest, OpenPathSaysWhatAPathNames)
         }
         files::CloseFile(opened.File);
     }
+}
+
+// A folder that may be entered but not listed (mode 0311 to its owner, 0711 to
+// others) is still a folder, so that its default file is served. As root, whom no
+// mode stops, the look runs in a child that has become user 65534.
+TEST(OpenPath, FolderThatMayBeEnteredButNotReadIsAFolder)
+{
+    const httpd::test::OtherUser user = httpd::test::UnprivilegedUser();
+    if (const std::string why = httpd::test::WhyCannotRunAs(user); !why.empty())
+        GTEST_SKIP() << why;
+    const httpd::test::UserFolder root(user, "enter-only");
+    ASSERT_EQ(root.Problem(), "");
+    root.WriteFile("closed/index.html", "hello");
+    const std::string closed = root / "closed";
+    ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
+    const int result = httpd::test::RunInChild([&] {
+        if (!httpd::test::BecomeUser(user))
+            return 2;
+        if (access(closed.c_str(), R_OK) == 0)
+            return 3;
+        return files::OpenPath(closed.c_str()).Kind == files::OpenedKind::Folder ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "1: not a folder, 2: setuid failed, 3: the folder is readable all the same";
 }
 
 TEST_F(ReadableFileTest, OpenedFileReadsFromItsPosition)

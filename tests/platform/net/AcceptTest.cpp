@@ -2,6 +2,7 @@
 // accepted, and descriptors running out.
 #include "platform/net/Sockets.h"
 #include "tests/platform/net/Loopback.h"
+#include "tests/support/ChildExit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // close-on-exec, and the host's addresses.
 #include "platform/net/Sockets.h"
 #include "tests/platform/net/Loopback.h"
+#include "tests/support/ChildExit.h"
 #include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
-// Loopback sockets and child processes for the socket tests.
+// Loopback sockets for the socket tests.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace httpd::test {
 
@@ -20,9 +19,5 @@ struct TcpPair {
 };
 TcpPair MakeTcpPair();
 void CloseTcpPair(TcpPair& pair);
-
-// Runs body in a forked child and returns its exit code (body's result), or -1 when
-// it died or did not finish within a minute, after which it is killed.
-int RunInChild(const std::function<int()>& body);
 
 }
