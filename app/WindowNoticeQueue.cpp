@@ -10,6 +10,7 @@
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -24,8 +25,17 @@ void AppendToLog(Dialog* window, const std::string& line)
 {
     if (ListGetCount(window, IdServerLog) >= ServerLogLines)
         ListDeleteString(window, IdServerLog, 0);
-    const int index = ListAddString(window, IdServerLog, line.c_str());
-    ListSetCurrent(window, IdServerLog, index);
+    (void)ListAddString(window, IdServerLog, line.c_str());
+}
+
+// How many of a batch's first log lines the window's log would drop again within the
+// same batch: those go to standard output only.
+std::size_t LinesPastTheLog(const std::vector<WindowNotice>& batch)
+{
+    const auto lines = static_cast<std::size_t>(
+        std::count_if(batch.begin(), batch.end(), [](const WindowNotice& notice) { return !notice.Admitted; }));
+    const auto kept = static_cast<std::size_t>(ServerLogLines);
+    return lines > kept ? lines - kept : 0;
 }
 
 void ListConnection(Dialog* window, ConnectionRecord* record)
@@ -53,15 +63,20 @@ void CarryOutQueue()
         return;
     std::vector<std::string> lines;
     bool listed = false;
+    const std::size_t unshown = LinesPastTheLog(batch);
     for (WindowNotice& notice : batch) {
         if (notice.Admitted) {
             ListConnection(window, notice.Record);
             listed = true;
             continue;
         }
-        AppendToLog(window, notice.Line);
+        if (lines.size() >= unshown)
+            AppendToLog(window, notice.Line);
         lines.push_back(std::move(notice.Line));
     }
+    // The newest line in view.
+    if (!lines.empty())
+        ListSetCurrent(window, IdServerLog, ListGetCount(window, IdServerLog) - 1);
     if (listed) {
         SetItemUnsigned(window, IdConnectionCounter, SessionStatistics.ConnectionCounter.load());
         SetItemUnsigned(window, IdCurrentlyConnected, SessionStatistics.CurrentlyConnected.load());

@@ -4,6 +4,7 @@
 #include "app/StatusPanel.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
+#include "tests/support/CapturedStandardOutput.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
@@ -14,10 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <fstream>
 #include <unistd.h>
 
+using httpd::test::CapturedStandardOutput;
 using httpd::test::RunningServer;
 namespace gui = httpd::test::gui;
 namespace ui = platform::ui;
@@ -49,42 +49,6 @@ const ClientTextCase Cases[] = {
         "[/r\xC3\xA9sum\xC3\xA9.txt -> 127.0.0.1]  HTTP/1.1 200 OK", "GET /r\xC3\xA9sum\xC3\xA9.txt HTTP/1.1" },
     { "NUL after decoding", "GET /a%00.txt HTTP/1.1", "[/a%00.txt -> 127.0.0.1]  HTTP/1.1 400 Bad Request",
         "GET /a%00.txt HTTP/1.1" },
-};
-
-// Standard output sent to a file while it lives, so the log's mirror can be read.
-class CapturedStandardOutput {
-public:
-    CapturedStandardOutput()
-    {
-        saved_ = dup(STDOUT_FILENO);
-        int file = open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-        dup2(file, STDOUT_FILENO);
-        close(file);
-    }
-    ~CapturedStandardOutput() { Restore(); }
-
-    void Restore()
-    {
-        if (saved_ < 0)
-            return;
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    std::vector<std::string> Lines() const
-    {
-        std::ifstream file(path_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    httpd::test::TempFolder folder_ { "stdout" };
-    std::string path_ = folder_ / "stdout.txt";
-    int saved_ = -1;
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)

@@ -6,6 +6,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 #include "server/ServerString.h"
+#include "tests/support/CapturedStandardOutput.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
@@ -120,6 +121,38 @@ TEST_F(MainWindow, LinesFromManyThreadsStayWithinTheLimitAndInOrder)
         }
         lastOfThread[thread] = line;
     }
+}
+
+// Lines that come faster than the window takes them reach it in one batch: the log
+// shows the batch's last 50 with the newest current, and standard output every one
+// of them in order.
+TEST_F(MainWindow, BatchLongerThanTheLogShowsItsEndAndWritesEveryLine)
+{
+    httpd::test::CapturedStandardOutput output;
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    constexpr int Lines = 120;
+    // From another thread while this (the UI) thread is not pumping, so that all of
+    // them wait in the queue together.
+    std::thread writer([] {
+        for (int i = 1; i <= Lines; ++i)
+            LogLine(("batched " + std::to_string(1000 + i)).c_str());
+    });
+    writer.join();
+    const std::string last = "batched " + std::to_string(1000 + Lines);
+    ASSERT_TRUE(server.WaitForLogLine(last));
+    const std::vector<std::string> shown = server.LogLines();
+    ASSERT_EQ(shown.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(shown[i], "batched " + std::to_string(1000 + Lines - 49 + i));
+    EXPECT_EQ(testing_ui::ListCurrentIndex(server.Window(), IdServerLog), 49);
+    output.Restore();
+    std::vector<std::string> written;
+    for (const std::string& line : output.Lines())
+        if (line.rfind("batched ", 0) == 0)
+            written.push_back(line);
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(Lines));
+    for (int i = 0; i < Lines; ++i)
+        EXPECT_EQ(written[i], "batched " + std::to_string(1000 + i + 1));
 }
 
 TEST_F(MainWindow, EscapeDoesNothingAndMinimiseHides)
