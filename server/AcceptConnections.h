@@ -2,10 +2,10 @@
 #pragma once
 
 // Waits in accept() on the listening socket and serves each connection it gets on
-// this thread, with the connection's record; first it makes sure that two other
-// threads wait in accept() meanwhile (a parked one woken, or a new one), so that a
-// client is never kept waiting for one being served. After a connection it parks
-// while enough wait. Ends when the socket library ends, or when it has had no work
-// for 5 s while another thread waits. The argument is the listening socket.
-// Returns 0.
+// this thread, with the connection's record; first, when it leaves no other thread
+// waiting in accept(), it wakes a parked one or starts a new one, so that a client is
+// never kept waiting for one being served. After a connection it goes back to
+// accept() while fewer than two wait there, and parks otherwise. Ends when the
+// socket library ends, or when it has had no work for 5 s while another thread
+// waits. The argument is the listening socket. Returns 0.
 int AcceptConnections(void* listeningSocket);

@@ -3,6 +3,6 @@
 #pragma once
 
 // Thread entry; the argument is not read. Logs the bound addresses or the set-up
-// failure and whether the root is missing, then accepts until the socket library
-// ends. Returns 0.
+// failure and whether the root is missing, then becomes the first of the threads
+// that accept (AcceptConnections), with the same end. Returns 0.
 int ListenerThread(void* unused);

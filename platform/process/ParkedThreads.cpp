@@ -85,10 +85,14 @@ std::size_t TakePlace(ParkedThread* self)
 ParkOutcome ParkThisThread(std::chrono::milliseconds limit)
 {
     ParkedThread* self = &ThisThread();
-    const std::size_t place = TakePlace(self);
-    if (place == ParkingPlaces)
-        return ParkOutcome::NoRoom;
+    // Counted before it can be found, so that a waker that finds it never takes the
+    // count below zero.
     Parked.fetch_add(1, std::memory_order_release);
+    const std::size_t place = TakePlace(self);
+    if (place == ParkingPlaces) {
+        Parked.fetch_sub(1, std::memory_order_relaxed);
+        return ParkOutcome::NoRoom;
+    }
     if (self->Take(std::chrono::steady_clock::now() + limit))
         return ParkOutcome::Woken;
     ParkedThread* expected = self;

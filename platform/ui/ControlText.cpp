@@ -28,6 +28,9 @@ QString TextOf(const QWidget* control)
 void SetTextOf(QWidget* control, const QString& text)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        // The same text again leaves the field as the user has scrolled it.
+        if (edit->text() == text)
+            return;
         edit->setText(text);
         // A text set by the program shows from its start, as the user reads it: a
         // request line's method and the beginning of a path say the most.

@@ -121,8 +121,10 @@ bool IsChecked(Dialog* dialog, int id)
 void SetProgressPosition(Dialog* dialog, int id, int position)
 {
     OnUi([=] {
-        if (auto* bar = ChangeableControl<QProgressBar>(dialog, id)) {
-            bar->setValue(std::clamp(position, 0, 100));
+        auto* bar = ChangeableControl<QProgressBar>(dialog, id);
+        const int value = std::clamp(position, 0, 100);
+        if (bar && bar->value() != value) {
+            bar->setValue(value);
             // QProgressBar repaints only for a change of at least one chunk's width,
             // so a bar first shown at a few percent would stay empty.
             bar->update();

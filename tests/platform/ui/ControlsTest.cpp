@@ -101,6 +101,20 @@ TEST_F(Controls, LongEditTextShowsFromItsStart)
     EXPECT_EQ(testing_ui::ControlText(dialog, IdEdit), text);
 }
 
+// The panel sets its fields on every tick: the same text again must leave the field
+// where the user has moved in it, and only a new text shows from its start.
+TEST_F(Controls, SameEditTextAgainKeepsTheUsersPlace)
+{
+    ui::SetItemText(dialog, IdEdit, "abc");
+    testing_ui::TypeText(dialog, IdEdit, "x");
+    ASSERT_EQ(testing_ui::ControlText(dialog, IdEdit), "xabc");
+    ASSERT_EQ(testing_ui::EditCursorPosition(dialog, IdEdit), 1);
+    ui::SetItemText(dialog, IdEdit, "xabc");
+    EXPECT_EQ(testing_ui::EditCursorPosition(dialog, IdEdit), 1);
+    ui::SetItemText(dialog, IdEdit, "new text");
+    EXPECT_EQ(testing_ui::EditCursorPosition(dialog, IdEdit), 0);
+}
+
 TEST_F(Controls, ProgressBarRepaintsForASmallStep)
 {
     // Painted once as it is first shown, then again for a step of a few percent,
