@@ -162,6 +162,8 @@ class EndToEnd(ServedSuite):
 
     def test_chromium_follows_a_listing_link(self):
         screenshot = os.path.join(os.path.abspath(BUILD), "listing-chromium.png")
+        if os.path.exists(screenshot):
+            os.remove(screenshot)  # So that only this run's picture counts.
         followed = chromium("browser.mjs", self.base + "/awkward/", "my r\u00e9sum\u00e9.txt", "content 2", screenshot)
         self.assertEqual(followed, {"followed": "/awkward/my r\u00e9sum\u00e9.txt", "status": 200})
         self.assertTrue(os.path.getsize(screenshot) > 0)
@@ -330,9 +332,11 @@ class EndToEnd(ServedSuite):
         self.program.wait_for_log(lambda log: log_line("/awkward/plain.txt", "HTTP/1.1 304 Not Modified") in log)
 
     def test_every_link_of_a_listing_of_long_names_opens_its_file(self):
-        folders, opened = ["/names/"], {}
+        folders, opened, listed = ["/names/"], {}, set()
         while folders:
             folder = folders.pop()
+            self.assertNotIn(folder, listed, "a listing links to a folder already listed")
+            listed.add(folder)
             status, content_type, page = fetch(self.base + folder)
             self.assertEqual(status, 200, f"listing {urllib.parse.unquote(folder)}")
             links = Links()

@@ -55,14 +55,34 @@ class RunningProgram:
         self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.home, env=environment,
                                         stdout=self.output, stderr=subprocess.STDOUT, preexec_fn=limit_open_files)
         deadline = time.time() + 20
-        while time.time() < deadline:
+        while time.time() < deadline and self.process.poll() is None:
             bound = re.search(r"Server bound to 127\.0\.0\.1:(\d+)\.", self.log())
             if bound:
                 self.port = int(bound.group(1))
                 self.base = f"http://127.0.0.1:{self.port}"
                 return
             time.sleep(0.05)
-        raise RuntimeError("the program did not bind: " + self.log())
+        # Not bound in time, or ended: the program is stopped (by its pid) and its
+        # folder goes, so that nothing outlives the suite.
+        ended = self.process.poll()
+        self.end_process()
+        log = self.log()
+        self.output.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+        raise RuntimeError(f"the program did not bind (exit status {ended}): " + log)
+
+    def end_process(self):
+        """SIGTERM to the program's pid; SIGKILL when it has not ended 10 s later.
+        True when it had to be killed."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=10)
+            return False
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return True
 
     def log(self):
         self.output.flush()
@@ -85,12 +105,12 @@ class RunningProgram:
         """Ends the program by its pid; fails when it had already ended (a crash, or a
         sanitizer stopping it) or when its output holds a sanitizer report."""
         ended = self.process.poll()
-        if ended is None:
-            self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=10)
+        killed = self.end_process()
         log = self.log()
         self.output.close()
         shutil.rmtree(self.home, ignore_errors=True)
+        if killed:
+            raise AssertionError(f"the program did not end within 10 s of SIGTERM:\n{log[-20000:]}")
         if ended is not None or re.search(r"(ERROR|WARNING): \w+Sanitizer|runtime error:", log):
             raise AssertionError(f"the program ended on its own ({ended}) or reported a fault:\n{log[-20000:]}")
 
@@ -117,8 +137,10 @@ class ServedSuite(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.program.stop()
-        cls.remove_folders()
+        try:
+            cls.program.stop()
+        finally:
+            cls.remove_folders()
 
     @classmethod
     def remove_folders(cls):
