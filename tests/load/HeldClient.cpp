@@ -66,9 +66,8 @@ void HeldClient::Reset()
 {
     if (socket_ < 0)
         return;
-    linger abort { 1, 0 };
-    setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    Close();
+    CloseWithReset(socket_);
+    socket_ = -1;
 }
 
 void HeldClient::Close()

@@ -214,9 +214,7 @@ TEST(ShownProgress, ClientThatVanishesWithBytesQueuedIsNotShownAsServed)
             taken += static_cast<std::size_t>(count);
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        linger reset { 1, 0 };
-        setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        close(socket);
+        httpd::test::CloseWithReset(socket);
         return taken;
     });
     EXPECT_TRUE(server.WaitForLogLine("[/big.bin -> 127.0.0.1]  Transfer interrupted."));

@@ -132,10 +132,7 @@ TEST_F(ListenerThread, ResetsAndTheDescriptorLimitDoNotEndTheListener)
     RunningServer server(httpd::test::TestSettings(root.Path()));
     // Clients that reset before the listener takes them.
     for (int i = 0; i < 50; ++i) {
-        int client = httpd::test::ConnectLoopback(server.Port());
-        linger abort { 1, 0 };
-        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close(client);
+        httpd::test::CloseWithReset(httpd::test::ConnectLoopback(server.Port()));
     }
     // A burst that meets the descriptor limit: the clients connect first, then the
     // limit drops to what the process holds, so every accept fails for a while.

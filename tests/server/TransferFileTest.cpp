@@ -215,10 +215,7 @@ TEST_F(TransferFile, ClientClosingMidBodyIsLoggedAsInterrupted)
                 break;
             received += static_cast<std::size_t>(n);
         }
-        // A reset, so the server's next send fails at once.
-        linger abort { 1, 0 };
-        setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close(client);
+        httpd::test::CloseWithReset(client);
         return received;
     });
     EXPECT_TRUE(server.WaitForLogLine("[/large.bin -> 127.0.0.1]  Transfer interrupted."));

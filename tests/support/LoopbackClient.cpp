@@ -42,6 +42,13 @@ int ConnectLoopback(std::uint16_t port, int receiveBuffer, int segmentSize)
     return client;
 }
 
+void CloseWithReset(int socket)
+{
+    linger abort { 1, 0 };
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(socket);
+}
+
 bool SendText(int socket, const std::string& data)
 {
     std::size_t sent = 0;

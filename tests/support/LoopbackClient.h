@@ -16,6 +16,10 @@ std::uint16_t FindFreePort();
 // for Ethernet), where loopback's are 64 KiB.
 int ConnectLoopback(std::uint16_t port, int receiveBuffer = 0, int segmentSize = 0);
 
+// Closes with a reset (linger 0) instead of the orderly end, as a client that
+// vanishes does: the server's next send or receive fails at once.
+void CloseWithReset(int socket);
+
 // Sends all of data; false on failure.
 bool SendText(int socket, const std::string& data);
 
