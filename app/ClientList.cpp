@@ -1,4 +1,4 @@
-// ListAdmittedConnections, ReapFinishedConnections, SelectedConnection and
+// ListAdmittedConnection, ReapFinishedConnections, SelectedConnection and
 // FreeAllConnections: the whole life of the client list's entries. Entries are
 // added by the window's notice queue, in its batches.
 #include "app/ClientList.h"
@@ -24,10 +24,9 @@ ConnectionRecord* RecordAt(Dialog* window, int index)
 
 }
 
-void ListAdmittedConnections(ConnectionRecord* const* records, std::size_t count)
+void ListAdmittedConnection(ConnectionRecord* record)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        QueueWindowNotice(WindowNotice { records[i], std::string(), true });
+    QueueWindowNotice(WindowNotice { record, std::string(), true });
 }
 
 void ReapFinishedConnections()

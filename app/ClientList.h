@@ -1,8 +1,8 @@
 // The client list, list box 1001: one entry per connection record, which the list
 // owns from the moment the record is listed until it is freed here. UI thread only,
-// besides ListAdmittedConnections (declared with the server's notices).
+// besides ListAdmittedConnection (declared with the server's notices).
 //
-// DESIGN: entries are added by the step that ListAdmittedConnections queues, in
+// DESIGN: entries are added by the step that ListAdmittedConnection queues, in
 // accept order, with their record attached in the same step; the timer step reaps
 // the entries whose record is finished (its Socket mark tested with acquire order)
 // and frees those records; shutdown frees the finished ones still listed and leaves

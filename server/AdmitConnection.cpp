@@ -28,6 +28,6 @@ ConnectionRecord* AdmitConnection(const platform::net::AcceptResult& accepted)
         record->ClientAddress[sizeof record->ClientAddress - 1] = '\0';
     }
     // Counted as accepted also without a record; listed only with one.
-    ListAdmittedConnections(&record, 1);
+    ListAdmittedConnection(record);
     return record;
 }

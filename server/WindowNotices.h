@@ -1,9 +1,7 @@
-// What the server tells the window: a line for the server log, and the records of
-// newly accepted connections for the client list. Declared here and carried out
+// What the server tells the window: a line for the server log, and the record of
+// each newly accepted connection for the client list. Declared here and carried out
 // by the application (app/), so that the server depends on nothing above it.
 #pragma once
-
-#include <cstddef>
 
 struct ConnectionRecord;
 
@@ -13,10 +11,9 @@ struct ConnectionRecord;
 // shows it safe (DisplayText). No effect once the main window has ended.
 void LogLine(const char* text);
 
-// Hands the records of connections just accepted to the client list, in the order
-// they were accepted, as one step that raises ConnectionCounter and
-// CurrentlyConnected by their number and lists each with its record attached. It
-// does not wait for the window, and it queues the step before anything the records'
-// connection threads will log. A null record (one that could not be made) is
-// counted but not listed. From here on the client list owns the records.
-void ListAdmittedConnections(ConnectionRecord* const* records, std::size_t count);
+// Hands the record of a connection just accepted to the client list, as one step
+// that raises ConnectionCounter and CurrentlyConnected and lists the record with it
+// attached. It does not wait for the window, and it queues the step before anything
+// the connection's thread will log. A null record (one that could not be made) is
+// counted but not listed. From here on the client list owns the record.
+void ListAdmittedConnection(ConnectionRecord* record);

@@ -13,7 +13,7 @@ void LogLine(const char* text)
     Logged.emplace_back(text);
 }
 
-void ListAdmittedConnections(ConnectionRecord* const*, std::size_t) { }
+void ListAdmittedConnection(ConnectionRecord*) { }
 
 std::vector<std::string> TakeLoggedLines()
 {
