@@ -1,4 +1,4 @@
-// The standard-output mirror of the server log: one write per line, never blocking.
+// The standard-output mirror of the server log: whole lines, never blocking.
 //
 // DESIGN: any thread may write a line. One mutex makes "is there room" and the
 // write a single step, so that two threads cannot both see room for one line; it is
@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -38,21 +38,6 @@ bool OutputHasRoom()
 
 }
 
-void WriteStandardOutputLine(const char* text)
-{
-    std::size_t length = text ? std::strlen(text) : 0;
-    if (length > MaxLineBytes - 1)
-        length = MaxLineBytes - 1;
-    char lineEnd = '\n';
-    iovec parts[2] = { { const_cast<char*>(text), length }, { &lineEnd, 1 } };
-    std::lock_guard<std::mutex> guard(OutputMutex);
-    if (!OutputHasRoom())
-        return;
-    // One writev, so that the line and its end are never apart; a failure (EBADF,
-    // EPIPE, ENOSPC) just drops the line.
-    (void)writev(STDOUT_FILENO, parts, 2);
-}
-
 void WriteStandardOutputLines(const std::string* lines, std::size_t count)
 {
     static char lineEnd = '\n';
@@ -74,8 +59,15 @@ void WriteStandardOutputLines(const std::string* lines, std::size_t count)
         }
         if (!OutputHasRoom())
             return;
+        // A failure (EBADF, EPIPE, ENOSPC) just drops the lines.
         (void)writev(STDOUT_FILENO, parts, static_cast<int>(used));
     }
+}
+
+void WriteStandardOutputLine(const char* text)
+{
+    const std::string line = text ? text : "";
+    WriteStandardOutputLines(&line, 1);
 }
 
 }

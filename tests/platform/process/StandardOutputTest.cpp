@@ -1,4 +1,4 @@
-// WriteStandardOutputLine with standard output on a pipe: whole lines, no blocking
+// WriteStandardOutputLine(s) with standard output on a pipe: whole lines, no blocking
 // on a full pipe, and nothing to fear from a closed output or a gone reader.
 #include "platform/process/Process.h"
 #include "tests/platform/process/ChildProcess.h"
@@ -81,6 +81,25 @@ TEST_F(StandardOutputTest, LinesArriveWholeAndLongOnesAreCut)
     std::string written = Drain();
     Restore();
     EXPECT_EQ(written, "Server bound to 127.0.0.1:80.\n\n" + longLine.substr(0, PIPE_BUF - 1) + "\n");
+}
+
+// A batch goes out in writes of whole lines: more lines than one write carries, and
+// more bytes, arrive in order and whole, long ones cut as single lines are.
+TEST_F(StandardOutputTest, BatchArrivesInOrderAcrossItsWrites)
+{
+    ASSERT_GE(fcntl(pipe_[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    std::vector<std::string> batch;
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        std::string line = "batched line " + std::to_string(i) + " ";
+        line.append(i % 10 == 9 ? 2 * PIPE_BUF : static_cast<std::size_t>(i * 7), 'x');
+        expected += line.substr(0, PIPE_BUF - 1) + "\n";
+        batch.push_back(std::move(line));
+    }
+    platform::process::WriteStandardOutputLines(batch.data(), batch.size());
+    std::string written = Drain();
+    Restore();
+    EXPECT_EQ(written, expected);
 }
 
 TEST_F(StandardOutputTest, LinesFromManyThreadsNeverInterleave)

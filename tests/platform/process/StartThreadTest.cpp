@@ -60,9 +60,9 @@ int WaitForTheWholeRound(void* argument)
 
 }
 
-TEST(StartThread, EveryPieceOfWorkRunsAtOnceAlsoWhenThreadsAreReused)
+TEST(StartThread, EveryPieceOfWorkRunsAtOnceRoundAfterRound)
 {
-    // Two rounds: the second meets the idle threads that the first left behind.
+    // Two rounds: the second starts while the first one's threads may still be ending.
     static Round rounds[2];
     for (Round& round : rounds) {
         round.Size = 24;
