@@ -6,11 +6,16 @@
 // ThreadSanitizer: Qt's libraries are not instrumented; Qt's image conversion and
 // painting hand work to Qt's own thread pool through Qt's own mutexes, which
 // ThreadSanitizer cannot see, so every such hand-off looks like a race between
-// Qt's allocations. The MIME database looks at file times, so connection threads and
-// the UI thread both reach the C library's tzset(), which guards its state with a
-// lock of its own that ThreadSanitizer cannot see either. LeakSanitizer: fontconfig keeps part of the configuration it
-// parses when Qt first loads its font database, and never frees it; on an X server
-// libdbus keeps a buffer of the session bus connection that Qt opens.
+// Qt's allocations. The same holds for GLib, under the event loops of Qt's threads,
+// which frees on one thread what it allocated on another. The MIME database looks
+// at file times, so connection threads and the UI thread both reach the C library's
+// tzset(), which guards its state with a lock of its own that ThreadSanitizer
+// cannot see either. The list is tests/e2e/tsan-suppressions.txt, shared with the
+// program under test. LeakSanitizer: fontconfig keeps part of the configuration
+// it parses when Qt first loads its font database, and never frees it; on an X
+// server libdbus keeps a buffer of the session bus connection that Qt opens.
+
+#include "tests/support/TsanSuppressions.h"
 
 extern "C" const char* __tsan_default_options()
 {
@@ -19,10 +24,7 @@ extern "C" const char* __tsan_default_options()
 
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libQt6Core.so.6\n"
-           "called_from_lib:libQt6Gui.so.6\n"
-           "called_from_lib:libQt6Widgets.so.6\n"
-           "race:tzset_internal\n";
+    return TsanSuppressions;
 }
 
 extern "C" const char* __lsan_default_suppressions()
