@@ -7,11 +7,14 @@
 # who is neither root nor has sudo is told what to run as root.
 set -euo pipefail
 
-build_packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev shared-mime-info fonts-dejavu-core)
+# libqrencode draws the window's QR code; libdeflate gives the archives' CRC-32.
+build_packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev shared-mime-info fonts-dejavu-core
+  libqrencode-dev libdeflate-dev)
 # cpack -G DEB reads the program's libraries with dpkg-shlibdeps (dpkg-dev) to
 # find the packages it depends on, and picks the programs to examine with file.
 package_packages=(dpkg-dev file)
-test_packages=(python3 xvfb xauth curl wget aria2 ffmpeg chromium clang-14 clang-format libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream)
+test_packages=(python3 xvfb xauth curl wget aria2 ffmpeg chromium clang-14 clang-format libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream
+  zbar-tools xclip openbox iproute2 nftables unzip p7zip-full libarchive-tools mpv)
 
 case "${1:-}" in
   "") wanted=("${build_packages[@]}" libgtest-dev) ;;
