@@ -4,6 +4,7 @@
 #include "platform/net/Sockets.h"
 #include "server/AcceptConnections.h"
 #include "server/RootFolderCheck.h"
+#include "server/StallWatch.h"
 #include "server/WindowNotices.h"
 #include "settings/ServerSettings.h"
 
@@ -85,6 +86,9 @@ int ListenerThread(void*)
         return 0;
     // Threads that have had no client for this long end, while another waits.
     net::SetAcceptTimeout(listening, IdleThreadLifetime);
+    // Every connection inherits it: a send that waits for room comes back this often
+    // to look at whether its client still takes anything.
+    net::SetSendTimeout(listening, ProgressLookInterval);
     // This thread is the first to accept; it starts the others as they are needed.
     return AcceptConnections(reinterpret_cast<void*>(static_cast<std::intptr_t>(listening)));
 }

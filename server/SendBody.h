@@ -14,6 +14,7 @@ constexpr std::uint64_t CountedAsHanded = 256 * 1024;
 // bytes, adding to the record's BytesSent and to TotalDataSent what the client has
 // received. A larger body is counted from the connection's acknowledged bytes while
 // it goes, and is done only once the client has received all of it. Returns false
-// when the client went away first; what it had received stays counted. A file that
-// ends sooner ends the body with true and fewer bytes counted.
+// when the client went away first, or acknowledged nothing new for the stall limit
+// (StallWatch.h), when its connection is reset on close; what it had received stays
+// counted. A file that ends sooner ends the body with true and fewer bytes counted.
 bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length, std::size_t headLength);

@@ -72,9 +72,10 @@ struct BlockOutcome {
 
 // Sends the next block of at most maxBytes from the file's position to the socket,
 // whole, with sendfile() where the kernel allows and read and send otherwise; the
-// position moves on by what was sent. On a socket that does not wait it returns as
-// soon as the socket takes no more, with what went so far, so that the caller can
-// look at the connection's progress while the client is slow.
+// position moves on by what was sent. On a socket that does not wait, or once its
+// send time-out runs out, it returns as soon as the socket takes no more, with what
+// went so far, so that the caller can look at the connection's progress while the
+// client is slow.
 BlockOutcome SendFileBlock(int file, int socket, std::size_t maxBytes);
 
 void CloseFile(int file);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,25 +31,23 @@ long ReadFully(int file, char* buffer, std::size_t length)
     return static_cast<long>(total);
 }
 
-bool SendWhole(int socket, const char* data, std::size_t length)
+// Sends as much of the data as the socket takes; -1 when the connection failed.
+// A socket that does not wait, or whose send time-out ran out, takes less.
+long SendWhatFits(int socket, const char* data, std::size_t length)
 {
-    while (length > 0) {
+    std::size_t total = 0;
+    while (total < length) {
         // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
-        ssize_t sent = send(socket, data, length, MSG_NOSIGNAL);
+        ssize_t sent = send(socket, data + total, length - total, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
-        // A socket that does not wait: the block, read already, still goes whole.
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable { socket, POLLOUT, 0 };
-            (void)poll(&writable, 1, -1);
-            continue;
-        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
         if (sent <= 0)
-            return false;
-        data += sent;
-        length -= static_cast<std::size_t>(sent);
+            return -1;
+        total += static_cast<std::size_t>(sent);
     }
-    return true;
+    return static_cast<long>(total);
 }
 
 }
@@ -64,10 +61,16 @@ BlockOutcome ReadAndSendBlock(int file, int socket, std::size_t maxBytes)
     long count = ReadFully(file, buffer.get(), maxBytes);
     if (count <= 0)
         return BlockOutcome { 0, false, false };
-    std::size_t length = static_cast<std::size_t>(count);
-    if (!SendWhole(socket, buffer.get(), length))
+    long sent = SendWhatFits(socket, buffer.get(), static_cast<std::size_t>(count));
+    if (sent < 0)
         return BlockOutcome { 0, true, false };
-    return BlockOutcome { length, false, false };
+    if (sent == count)
+        return BlockOutcome { static_cast<std::size_t>(sent), false, false };
+    // The file's position moves back to the first byte not sent, as sendfile() leaves
+    // it, so the caller may wait and go on from there.
+    if (lseek(file, sent - count, SEEK_CUR) < 0)
+        return BlockOutcome { static_cast<std::size_t>(sent), true, false };
+    return BlockOutcome { static_cast<std::size_t>(sent), false, true };
 }
 
 }

@@ -110,6 +110,16 @@ struct PeerProgress {
 // How far the peer has received what this side sent (TCP_INFO).
 PeerProgress ReadPeerProgress(int socket);
 
+// Bounds each wait of a blocking send for room: after that long without any, the
+// send returns what it sent, or fails as one that would wait (BlockOutcome's
+// WouldWait). Set on a listening socket, it passes to every connection accepted
+// from it.
+void SetSendTimeout(int socket, std::uint32_t milliseconds);
+
+// Makes closing the socket reset the connection and drop what it still holds
+// unsent, for a peer that takes nothing more.
+void DropUnsentOnClose(int socket);
+
 // Waits for the time, or less when the connection fails first (a reset).
 void WaitUnlessFailed(int socket, std::uint32_t milliseconds);
 

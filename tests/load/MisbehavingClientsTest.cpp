@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <memory>
 #include <ostream>
 #include <sys/socket.h>
@@ -28,7 +27,7 @@ namespace gui = httpd::test::gui;
 namespace {
 
 // Sparse, so it takes no disk, and far more than any socket buffer holds.
-constexpr off_t LargeSize = off_t { 1 } << 30;
+constexpr std::uint64_t LargeSize = std::uint64_t { 1 } << 30;
 constexpr std::size_t ReadBeforeHolding = 64 * 1024;
 
 enum class Misbehaviour {
@@ -58,21 +57,13 @@ void PrintTo(const MisbehaviourCase& entry, std::ostream* out)
     *out << entry.Name;
 }
 
-void MakeSparseFile(const std::string& path)
-{
-    int file = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(ftruncate(file, LargeSize), 0);
-    close(file);
-}
-
 class MisbehavingClient : public testing::TestWithParam<MisbehaviourCase> {
 protected:
     void SetUp() override
     {
         root.WriteFile("small.txt", "small body");
-        MakeSparseFile(root / "stall.bin");
-        MakeSparseFile(root / "reset.bin");
+        root.WriteSparseFile("stall.bin", LargeSize);
+        root.WriteSparseFile("reset.bin", LargeSize);
         server = std::make_unique<RunningServer>(httpd::test::TestSettings(root.Path()));
     }
 

@@ -38,6 +38,14 @@ void TempFolder::MakeFolder(const std::string& relativePath) const
     std::filesystem::create_directories(std::filesystem::path(path_) / relativePath);
 }
 
+void TempFolder::WriteSparseFile(const std::string& relativePath, std::uint64_t size) const
+{
+    std::filesystem::path full = std::filesystem::path(path_) / relativePath;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(full, size);
+}
+
 std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

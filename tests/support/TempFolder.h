@@ -1,6 +1,7 @@
 // A temporary folder that is removed with everything in it when it goes away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace httpd::test {
@@ -20,6 +21,9 @@ public:
     // Writes a file (and its missing folders) below the folder.
     void WriteFile(const std::string& relativePath, const std::string& content) const;
     void MakeFolder(const std::string& relativePath) const;
+    // Writes a file of size zero bytes that takes no disk (sparse), for replies larger
+    // than any socket buffer.
+    void WriteSparseFile(const std::string& relativePath, std::uint64_t size) const;
 
 private:
     std::string path_;

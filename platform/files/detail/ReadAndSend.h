@@ -8,7 +8,8 @@
 namespace platform::files::detail {
 
 // Reads up to maxBytes from the file's position into a buffer of that size and sends
-// all of it; the same outcome as SendFileBlock.
+// what the socket takes, the position moved back to the first byte not sent; the
+// same outcome as SendFileBlock.
 BlockOutcome ReadAndSendBlock(int file, int socket, std::size_t maxBytes);
 
 }

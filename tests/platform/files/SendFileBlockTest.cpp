@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -180,6 +181,30 @@ TEST_P(SendFileBlockTest, PeerThatClosedFailsTheSend)
     sockets_[1] = -1;
     files::BlockOutcome outcome = Send(65536);
     EXPECT_TRUE(outcome.SendFailed);
+}
+
+// A socket whose send time-out runs out takes part of a block: the rest waits at the
+// file's position, and the bytes that follow are the right ones once it drains.
+TEST_P(SendFileBlockTest, SendTimeOutGivesBackWhatWentAndKeepsThePosition)
+{
+    timeval timeout { 0, 50 * 1000 };
+    ASSERT_EQ(setsockopt(sockets_[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+    files::BlockOutcome first = Send(content_.size());
+    EXPECT_FALSE(first.SendFailed);
+    EXPECT_TRUE(first.WouldWait);
+    EXPECT_GT(first.Bytes, 0u);
+    EXPECT_LT(first.Bytes, content_.size());
+
+    StartReading();
+    std::size_t total = first.Bytes;
+    for (int block = 0; block < 1000 && total < content_.size(); ++block) {
+        files::BlockOutcome outcome = Send(content_.size() - total);
+        ASSERT_FALSE(outcome.SendFailed);
+        total += outcome.Bytes;
+    }
+    StopReading();
+    EXPECT_EQ(total, content_.size());
+    EXPECT_TRUE(received_ == content_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, SendFileBlockTest,

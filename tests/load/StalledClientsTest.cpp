@@ -1,0 +1,158 @@
+// Replies whose clients take nothing more end once nothing new has been
+// acknowledged for four socket time-outs: the thread and the descriptor come back,
+// the log says "Transfer interrupted.", the window drops the client, and the
+// counters keep what it received. A client that keeps receiving, however slowly,
+// is never cut.
+#include "server/SessionStatistics.h"
+#include "tests/load/HeldClient.h"
+#include "tests/load/ProcessFigures.h"
+#include "tests/load/ServerLogCount.h"
+#include "tests/support/LoopbackClient.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using httpd::test::HeldClient;
+using httpd::test::RunningServer;
+using httpd::test::TempFolder;
+namespace gui = httpd::test::gui;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A time-out of one second: the limit is four.
+constexpr std::uint16_t SocketTimeoutSeconds = 1;
+constexpr auto StallLimit = std::chrono::seconds(4);
+// Sparse, so it takes no disk, and far more than any socket buffer holds.
+constexpr std::uint64_t LargeSize = std::uint64_t { 1 } << 30;
+constexpr std::size_t SlowFileSize = 20 * 1024;
+
+struct StallCase {
+    const char* Name;
+    const char* Request;
+    std::size_t ReadFirst; // Bytes the client reads before it stops; 0: none at all.
+};
+
+const StallCase StallCases[] = {
+    { "StopsAfterTheFirstKilobyte", "GET /large.bin HTTP/1.1\r\n\r\n", 1024 },
+    { "NeverReadsItsHead", "GET /large.bin HTTP/1.1\r\n\r\n", 0 },
+    { "StopsInsideARange", "GET /large.bin HTTP/1.1\r\nRange: bytes=500000000-\r\n\r\n", 64 * 1024 },
+};
+
+void PrintTo(const StallCase& entry, std::ostream* out)
+{
+    *out << entry.Name;
+}
+
+class StalledClient : public testing::TestWithParam<StallCase> {
+protected:
+    void SetUp() override
+    {
+        root.WriteSparseFile("large.bin", LargeSize);
+        root.WriteFile("slow.txt", std::string(SlowFileSize, 's'));
+        root.WriteFile("small.txt", "small body");
+        ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
+        settings.SocketTimeout = SocketTimeoutSeconds;
+        server = std::make_unique<RunningServer>(settings);
+    }
+
+    // Pumps until the process holds no more threads and descriptors than it did.
+    bool BackTo(std::size_t threads, std::size_t descriptors)
+    {
+        return gui::PumpUntil(
+            [&] { return httpd::test::ThreadCount() <= threads && httpd::test::OpenDescriptorCount() <= descriptors; },
+            std::chrono::seconds(20));
+    }
+
+    TempFolder root { "stalled" };
+    std::unique_ptr<RunningServer> server;
+};
+
+}
+
+TEST_P(StalledClient, IsEndedAtTheLimitAndGivesBackItsThreadAndDescriptor)
+{
+    const StallCase& entry = GetParam();
+    // Once served, so that what a first request sets up for good is there before.
+    EXPECT_NE(server->Fetch("HEAD /large.bin HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    ASSERT_TRUE(server->WaitUntilNoClients());
+    const std::size_t threadsBefore = httpd::test::ThreadCount();
+    const std::size_t descriptorsBefore = httpd::test::OpenDescriptorCount();
+    const std::uint64_t totalBefore = SessionStatistics.TotalDataSent.load();
+
+    HeldClient client(server->Port(), entry.Request);
+    ASSERT_TRUE(client.Connected());
+    if (entry.ReadFirst > 0) {
+        ASSERT_GE(server->WhilePumping([&] { return client.ReadAtLeast(entry.ReadFirst, std::chrono::seconds(10)); }),
+            entry.ReadFirst);
+    }
+    const auto stopped = Clock::now();
+    // The client's own socket counts among the descriptors; the thread it holds
+    // does not stay.
+    const std::size_t descriptorsWithClient = descriptorsBefore + 1;
+
+    const std::string line = "[/large.bin -> 127.0.0.1]  Transfer interrupted.";
+    ASSERT_TRUE(server->WaitForLogLine(line, StallLimit * 4));
+    // Not before the limit: the client's kernel acknowledged its last bytes at once.
+    EXPECT_GE(Clock::now() - stopped, StallLimit - std::chrono::milliseconds(500));
+    EXPECT_EQ(httpd::test::CountLogLines(*server, "Transfer interrupted."), 1u);
+    EXPECT_TRUE(server->WaitUntilNoClients());
+    EXPECT_TRUE(BackTo(threadsBefore, descriptorsWithClient))
+        << httpd::test::ThreadCount() << " threads, " << httpd::test::OpenDescriptorCount() << " descriptors";
+
+    // What it received stays counted, and no more than its buffers could have taken.
+    const std::uint64_t counted = SessionStatistics.TotalDataSent.load() - totalBefore;
+    const std::size_t head = client.Received().find("\r\n\r\n");
+    const std::uint64_t bodyRead = head == std::string::npos ? 0 : client.Received().size() - head - 4;
+    EXPECT_GE(counted, bodyRead);
+    EXPECT_LT(counted, bodyRead + 4 * 1024 * 1024);
+
+    // The server went on: another client is served at once.
+    EXPECT_EQ(httpd::test::SplitReply(server->Get("/small.txt")).Body, "small body");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StalledClient, testing::ValuesIn(StallCases));
+
+// A client that reads a kilobyte a second through a small window on Ethernet-sized
+// segments acknowledges something every second or two: for three limits' time and
+// more, it keeps its connection and gets the whole file.
+TEST_F(StalledClient, SlowReaderKeepsItsConnectionAndGetsTheWholeFile)
+{
+    int client = httpd::test::ConnectLoopback(server->Port(), 4096, 1448);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(httpd::test::SendText(client, "GET /slow.txt HTTP/1.1\r\n\r\n"));
+    const auto started = Clock::now();
+    std::string received = server->WhilePumping(
+        [client] {
+            std::string all;
+            char buffer[1024];
+            // Bounded: the file takes about twenty seconds at this pace.
+            for (int second = 0; second < 60; ++second) {
+                pollfd ready { client, POLLIN, 0 };
+                if (poll(&ready, 1, 1000) > 0) {
+                    ssize_t n = recv(client, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    all.append(buffer, static_cast<std::size_t>(n));
+                }
+                usleep(1000 * 1000);
+            }
+            return all;
+        },
+        std::chrono::seconds(70));
+    close(client);
+    EXPECT_GE(Clock::now() - started, StallLimit * 3);
+    const std::string body = httpd::test::SplitReply(received).Body;
+    EXPECT_EQ(body.size(), SlowFileSize);
+    EXPECT_EQ(body.find_first_not_of('s'), std::string::npos);
+    EXPECT_TRUE(server->WaitForLogLine("[/slow.txt -> 127.0.0.1]  HTTP/1.1 200 OK"));
+    EXPECT_EQ(httpd::test::CountLogLines(*server, "Transfer interrupted."), 0u);
+}
