@@ -23,10 +23,6 @@ NEIGHBOUR = "127.0.0.3"
 SMALL = os.urandom(1024)
 
 
-def store_seconds(seconds):
-    return f'"SocketTimeout"=hex:{seconds & 255:02x},{seconds >> 8:02x}\n'
-
-
 def open_file_limit(pid):
     with open(f"/proc/{pid}/limits") as limits:
         for line in limits:
@@ -141,8 +137,8 @@ class HostileClients(unittest.TestCase):
 
     def test_a_flood_of_endless_heads_takes_nothing_from_the_others(self):
         raise_own_limit(FLOOD + 200)
-        program = support.RunningProgram(support.PROGRAM, self.root, extra_settings=store_seconds(SOCKET_TIMEOUT),
-                                         open_files=(1024, 1024))
+        program = support.RunningProgram(support.PROGRAM, self.root,
+                                         extra_settings=support.store_seconds(SOCKET_TIMEOUT), open_files=(1024, 1024))
         flood = None
         try:
             flood = Flood(program.port)

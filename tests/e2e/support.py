@@ -119,6 +119,9 @@ class ServedSuite(unittest.TestCase):
     """A suite with its own root folder, filled by the suite's fill_root, served by its
     own program, and a work folder for what the clients save; both go at the end."""
 
+    # More value lines for the program's store, such as a time-out of the suite's own.
+    settings = ""
+
     @classmethod
     def fill_root(cls):
         pass
@@ -129,7 +132,7 @@ class ServedSuite(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="httpd-e2e-work-")
         try:
             cls.fill_root()
-            cls.program = RunningProgram(PROGRAM, cls.root)
+            cls.program = RunningProgram(PROGRAM, cls.root, extra_settings=cls.settings)
         except BaseException:
             cls.remove_folders()
             raise
@@ -146,6 +149,18 @@ class ServedSuite(unittest.TestCase):
     def remove_folders(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
         shutil.rmtree(cls.work, ignore_errors=True)
+
+
+def store_seconds(seconds):
+    """The store's value line of a socket time-out of that many seconds."""
+    return f'"SocketTimeout"=hex:{seconds & 255:02x},{seconds >> 8:02x}\n'
+
+
+def process_figures(pid):
+    """The threads and the open descriptors of a process, from /proc."""
+    with open(f"/proc/{pid}/status") as status:
+        threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
+    return threads, len(os.listdir(f"/proc/{pid}/fd"))
 
 
 def log_line(url, status_line):
