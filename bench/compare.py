@@ -11,6 +11,9 @@ Sections (--only picks some, comma-separated; all run by default):
   held           memory with 1,000 connections held mid-transfer
   slowhead       under a descriptor limit of 1024, N connections from 127.0.0.2 trickling
                  a head that never ends while 127.0.0.3 fetches 1 KiB once a second
+  stalled        2,000 readers from 8 addresses that stop reading a large file: how long
+                 until each server ends them all, its threads and descriptors, and
+                 127.0.0.3's fetches of 1 KiB once a second meanwhile
   syscalls       system calls and context switches per request during the 1 KiB wrk runs
   profile        (also --profile) a perf cpu-clock profile of ours during the c16 run
 
@@ -21,6 +24,7 @@ each figure's median and range over the rounds, ratios to nginx and between our 
 Usage: bench/compare.py [BUILD_FOLDER] [--ours NAME=BUILD]... [--only SECTIONS] [--quick]
                         [--profile[=dwarf]] [--rounds N] [--seconds S] [--no-python]
                         [--slow-connections N,N,...] [--slow-seconds S] [--count-with strace]
+                        [--stalled-readers N]
 BUILD_FOLDER (default build) receives bench-results.json; without --ours it also holds
 the one build measured, named "lintrawen". Needs: bench/install-bench-tools.sh.
 """
@@ -37,11 +41,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 
-from harness import measures, report, slowhead, syscalls  # noqa: E402
+from harness import measures, report, slowhead, stalled, syscalls  # noqa: E402
 from harness.processes import descriptor_limits, raise_descriptor_limit  # noqa: E402
 from harness.servers import ServerKind, find_binary, make_fixture  # noqa: E402
 
-SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "syscalls", "profile"]
+SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "stalled", "syscalls", "profile"]
+# Ours ends a reply whose client acknowledges nothing for 4 x SocketTimeout (15 s by
+# default); nginx's send_timeout is 60 s by default too.
+STALL_LIMIT_SECONDS = 60
 
 
 def parse_arguments():
@@ -57,6 +64,7 @@ def parse_arguments():
     parser.add_argument("--seconds", type=int, help="length of each wrk run")
     parser.add_argument("--slow-connections", default="200,1000,2000", help="slow-head counts to measure")
     parser.add_argument("--slow-seconds", type=int, help="length of each slow-head run (60, or 15 with --quick)")
+    parser.add_argument("--stalled-readers", type=int, default=2000, help="stalled readers to measure")
     parser.add_argument("--count-with", choices=["perf", "strace"],
                         help="count system calls with this tool (default: perf where its tracepoint works)")
     parser.add_argument("--no-python", action="store_true", help="leave python3 -m http.server out")
@@ -205,9 +213,21 @@ def slowhead_section(options, root, work, figures):
             figures[kind.name].setdefault("slowhead", {})[str(count)] = attempt(f"slowhead {count} {kind.name}", run)
 
 
+def stalled_section(options, root, work, figures):
+    """The stalled readers against a fresh server of each kind."""
+    for kind in options.kinds + [ServerKind("nginx", "nginx")]:
+        def run():
+            server = kind.start(root, work, suffix="-stalled")
+            try:
+                return stalled.stalled_run(server, options.stalled_readers, STALL_LIMIT_SECONDS)
+            finally:
+                server.stop()
+        figures[kind.name]["stalled"] = attempt(f"stalled {options.stalled_readers} {kind.name}", run)
+
+
 def main():
     options = parse_arguments()
-    limit = raise_descriptor_limit(max(options.slow_counts) + 4096)
+    limit = raise_descriptor_limit(max(options.slow_counts + [options.stalled_readers]) + 4096)
     if limit < max(options.slow_counts) + 1024:
         print(f"warning: this process may open only {limit} descriptors; the larger slow-head runs will fail",
               flush=True)
@@ -237,6 +257,8 @@ def main():
         servers = []
         if "slowhead" in options.sections:
             slowhead_section(options, root, work, figures)
+        if "stalled" in options.sections:
+            stalled_section(options, root, work, figures)
     finally:
         for server in servers:
             server.stop()

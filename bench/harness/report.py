@@ -171,11 +171,32 @@ def print_slowhead(results, names):
     return rows
 
 
+def print_stalled(results, names):
+    rows = []
+    for name in names:
+        run = results.get(name, {}).get("stalled")
+        if not run:
+            continue
+        if "error" in run:
+            rows.append([name, run["error"][:80]])
+            continue
+        rows.append([name, f"{run['started']} of {run['stalled_readers']}", cell(run["all_ended_after_s"]),
+                     f"{run['idle']['threads']} / {run['peak']['threads']} / {run['end']['threads']}",
+                     f"{run['idle']['descriptors']} / {run['peak']['descriptors']} / {run['end']['descriptors']}",
+                     f"{run['fetches_served']} of {run['fetches_attempted']}", cell(run["fetch_median_ms"]),
+                     cell(run["fetch_p99_ms"]), "yes" if run["server_alive"] else "NO"])
+    if rows:
+        print_rows(["server", "readers stalled", "all ended after s", "threads idle/peak/end",
+                    "fds idle/peak/end", "fetches served", "median ms", "p99 ms", "alive"], rows)
+    return rows
+
+
 def print_report(results, ours, names, ratio_table):
     """The table on stdout: each section's heading only where it has figures."""
     for title, printer in (("Start (ours)", lambda: print_start(results, ours)),
                            ("Side by side", lambda: print_comparison(results, names, ratio_table)),
-                           ("Slow heads under a descriptor limit of 1024", lambda: print_slowhead(results, names))):
+                           ("Slow heads under a descriptor limit of 1024", lambda: print_slowhead(results, names)),
+                           ("Stalled readers", lambda: print_stalled(results, names))):
         print(f"\n== {title} ==")
         if not printer():
             print("(not measured)")

@@ -14,13 +14,16 @@ GIB = 1 << 30
 
 def make_fixture(root, big):
     """The files every server serves: 1k.bin and small.bin (1 KiB each), a folder of
-    1,000 entries, and with `big` the 1 GiB 1g.bin."""
+    1,000 entries, the sparse 1 GiB stalled.bin, and with `big` the 1 GiB 1g.bin."""
     os.makedirs(root, exist_ok=True)
     if big and not os.path.exists(os.path.join(root, "1g.bin")):
         with open(os.path.join(root, "1g.bin"), "wb") as file:
             chunk = os.urandom(1 << 20)
             for _ in range(GIB // len(chunk)):
                 file.write(chunk)
+    # Sparse: what stalled readers ask for, far larger than any buffer takes.
+    with open(os.path.join(root, "stalled.bin"), "wb") as file:
+        file.truncate(GIB)
     for name in ("1k.bin", "small.bin"):
         with open(os.path.join(root, name), "wb") as file:
             file.write(os.urandom(1024))
