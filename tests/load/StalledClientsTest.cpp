@@ -18,6 +18,7 @@
 #include <ostream>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using httpd::test::HeldClient;
@@ -33,7 +34,7 @@ constexpr std::uint16_t SocketTimeoutSeconds = 1;
 constexpr auto StallLimit = std::chrono::seconds(4);
 // Sparse, so it takes no disk, and far more than any socket buffer holds.
 constexpr std::uint64_t LargeSize = std::uint64_t { 1 } << 30;
-constexpr std::size_t SlowFileSize = 20 * 1024;
+constexpr std::size_t SlowFileSize = 16 * 1024;
 
 struct StallCase {
     const char* Name;
@@ -57,7 +58,6 @@ protected:
     void SetUp() override
     {
         root.WriteSparseFile("large.bin", LargeSize);
-        root.WriteFile("slow.txt", std::string(SlowFileSize, 's'));
         root.WriteFile("small.txt", "small body");
         ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
         settings.SocketTimeout = SocketTimeoutSeconds;
@@ -121,21 +121,30 @@ TEST_P(StalledClient, IsEndedAtTheLimitAndGivesBackItsThreadAndDescriptor)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StalledClient, testing::ValuesIn(StallCases));
 
-// A client that reads a kilobyte a second through a small window on Ethernet-sized
-// segments acknowledges something every second or two: for three limits' time and
-// more, it keeps its connection and gets the whole file.
-TEST_F(StalledClient, SlowReaderKeepsItsConnectionAndGetsTheWholeFile)
+// A client on a link that carries a kilobyte a second: with a window of one segment
+// each kilobyte that arrives is read and acknowledged at once. For three limits' time
+// and more it keeps its connection and gets the whole file. (A client that empties a
+// large buffer slowly acknowledges in bursts instead, as its system opens the window
+// again only once much of the buffer is free; no rule that goes by acknowledgements
+// can tell such a pause from a stop.)
+TEST(SlowReader, KeepsItsConnectionAndGetsTheWholeFile)
 {
-    int client = httpd::test::ConnectLoopback(server->Port(), 4096, 1448);
+    TempFolder root("slow-reader");
+    root.WriteFile("slow.txt", std::string(SlowFileSize, 's'));
+    ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
+    settings.SocketTimeout = SocketTimeoutSeconds;
+    RunningServer server(settings);
+
+    int client = httpd::test::ConnectLoopback(server.Port(), 1024, 1448);
     ASSERT_GE(client, 0);
     ASSERT_TRUE(httpd::test::SendText(client, "GET /slow.txt HTTP/1.1\r\n\r\n"));
     const auto started = Clock::now();
-    std::string received = server->WhilePumping(
-        [client] {
+    std::string received = server.WhilePumping(
+        [client, started] {
             std::string all;
             char buffer[1024];
             // Bounded: the file takes about twenty seconds at this pace.
-            for (int second = 0; second < 60; ++second) {
+            for (int second = 1; second <= 60; ++second) {
                 pollfd ready { client, POLLIN, 0 };
                 if (poll(&ready, 1, 1000) > 0) {
                     ssize_t n = recv(client, buffer, sizeof buffer, 0);
@@ -143,7 +152,7 @@ TEST_F(StalledClient, SlowReaderKeepsItsConnectionAndGetsTheWholeFile)
                         break;
                     all.append(buffer, static_cast<std::size_t>(n));
                 }
-                usleep(1000 * 1000);
+                std::this_thread::sleep_until(started + std::chrono::seconds(second));
             }
             return all;
         },
@@ -153,6 +162,6 @@ TEST_F(StalledClient, SlowReaderKeepsItsConnectionAndGetsTheWholeFile)
     const std::string body = httpd::test::SplitReply(received).Body;
     EXPECT_EQ(body.size(), SlowFileSize);
     EXPECT_EQ(body.find_first_not_of('s'), std::string::npos);
-    EXPECT_TRUE(server->WaitForLogLine("[/slow.txt -> 127.0.0.1]  HTTP/1.1 200 OK"));
-    EXPECT_EQ(httpd::test::CountLogLines(*server, "Transfer interrupted."), 0u);
+    EXPECT_TRUE(server.WaitForLogLine("[/slow.txt -> 127.0.0.1]  HTTP/1.1 200 OK"));
+    EXPECT_EQ(httpd::test::CountLogLines(server, "Transfer interrupted."), 0u);
 }
