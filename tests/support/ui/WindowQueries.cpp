@@ -4,12 +4,14 @@
 #include "platform/ui/detail/ControlLookup.h"
 #include "platform/ui/detail/ControlText.h"
 #include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
 #include "platform/ui/detail/UiCall.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,10 @@ std::optional<ControlKind> KindOf(const QWidget* control)
         return ControlKind::CheckBox;
     if (qobject_cast<const QPushButton*>(control))
         return ControlKind::PushButton;
+    if (qobject_cast<const QLabel*>(control))
+        return ControlKind::SelectableText;
+    if (dynamic_cast<const platform::ui::detail::QrCodeView*>(control))
+        return ControlKind::QrCode;
     return std::nullopt;
 }
 
