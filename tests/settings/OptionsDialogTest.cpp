@@ -119,8 +119,8 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
     testing_ui::ExpectTemplateArrangement(dialog, OptionsDialogTemplate);
     testing_ui::SaveScreenshot(dialog, httpd::test::ScreenshotPath("options-dialog"));
     // The disabled box is passed over.
-    const std::vector<int> tabStops = { IdLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile, IdError404Document,
-        IdEnableDirList, IdOptionsOk, IdOptionsCancel };
+    const std::vector<int> tabStops = { IdLocalRoot, IdBrowseLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile,
+        IdError404Document, IdEnableDirList, IdOptionsOk, IdOptionsCancel };
     EXPECT_EQ(testing_ui::TabThroughControls(dialog), tabStops);
     testing_ui::DestroyDialogForTest(dialog);
 }
