@@ -43,7 +43,9 @@ void QrCodeView::GrowToFit()
 {
     // A box that a small font made too small for modules of 3 pixels grows about
     // its centre: a code too small to read helps nobody.
-    const int needed = (modules_ + 2 * QuietZone) * MinimumModule;
+    const qreal ratio = devicePixelRatioF();
+    const int smallest = static_cast<int>(std::ceil(MinimumModule * ratio));
+    const int needed = static_cast<int>(std::ceil((modules_ + 2 * QuietZone) * smallest / ratio));
     if (width() >= needed && height() >= needed)
         return;
     const QPoint centre = geometry().center();
