@@ -4,11 +4,8 @@
 #include "TestDialog.h"
 
 #include "platform/ui/Controls.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ui/Theme.h"
-
-#include <cstdio>
-#include <memory>
-#include <sys/wait.h>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -71,13 +68,7 @@ Bounds DarkBounds(const testing_ui::Picture& picture)
 // What zbarimg reads in the PNG file, one symbol a line; empty when it finds none.
 std::string Decode(const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> reader(
-        popen(("zbarimg -q --raw '" + path + "' 2>/dev/null").c_str(), "r"), pclose);
-    std::string text;
-    char block[256];
-    while (reader && std::fgets(block, sizeof block, reader.get()))
-        text += block;
-    return text;
+    return httpd::test::CommandOutput("zbarimg -q --raw '" + path + "' 2>/dev/null");
 }
 
 }
