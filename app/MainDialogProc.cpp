@@ -1,10 +1,11 @@
-// MainDialogProc: set-up, minimise-to-hidden, the options dialog, the timer steps
-// and the shutdown question.
+// MainDialogProc: set-up, minimise-to-hidden, the options dialog, Copy Address, the
+// timer steps and the shutdown question.
 #include "app/MainDialogProc.h"
 
 #include "app/ClientList.h"
 #include "app/LogLine.h"
 #include "app/MainWindow.h"
+#include "app/SharePanel.h"
 #include "app/StatusPanel.h"
 #include "platform/net/Sockets.h"
 #include "platform/process/Process.h"
@@ -36,6 +37,7 @@ void InitMainDialog(Dialog* dialog)
     // reaches; the hard limit is usually far above it.
     if (!platform::process::RaiseOpenFileLimit())
         LogLine("The limit of open files could not be raised; fewer clients can be served at once.");
+    StartSharePanel();
     // The listener's failure to start is not reported: the window stays usable.
     (void)platform::process::StartThread(ListenerThread, nullptr);
     StartTimer(dialog, StatusTimerPeriod);
@@ -55,14 +57,16 @@ void ConfirmShutdown(Dialog* dialog)
 }
 
 // Runs the options dialog; a root that OK changed to a folder that is not there is
-// said at once, as at start.
+// said at once, as at start, and the share panel shows the new one.
 void RunOptionsDialog(Dialog* dialog)
 {
     const std::string rootBefore = ReadServerSettings().LocalRoot;
     (void)RunModalDialog(OptionsDialogTemplate, dialog, OptionsDialogProc);
     const ServerSettingsRecord after = ReadServerSettings();
-    if (rootBefore != after.LocalRoot)
+    if (rootBefore != after.LocalRoot) {
         LogIfRootIsMissing(after.LocalRoot);
+        ShowSharePanel();
+    }
 }
 
 bool HandleMainCommand(Dialog* dialog, const Message& message)
@@ -73,6 +77,10 @@ bool HandleMainCommand(Dialog* dialog, const Message& message)
     }
     if (message.Notification == NotifySelectionChanged && message.ControlId == IdClientList) {
         ShowSelectedClient();
+        return true;
+    }
+    if (message.Notification == NotifyClicked && message.ControlId == IdCopyAddress) {
+        CopyShareAddress();
         return true;
     }
     // Enter and Escape arrive as commands 1 and 2, which the window does not handle.
@@ -101,6 +109,7 @@ bool MainDialogProc(Dialog* dialog, const Message& message)
         ReapFinishedConnections();
         ShowSelectedClient();
         UpdateSessionStatistics();
+        LookAgainWhenDue();
         return true;
     }
     return false;

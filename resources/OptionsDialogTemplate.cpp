@@ -1,4 +1,4 @@
-// Dialog 103, "Configure Options": the six settings.
+// Dialog 103, "Configure Options": the six settings, and a folder chooser for the root.
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 
@@ -12,6 +12,7 @@ constexpr unsigned NumberEditStyle = Border | DigitsOnly | CenterText | AutoHori
 constexpr ControlTemplate OptionsControls[] = {
     { IdUnaddressed, ControlKind::Static, "Local root folder:", 7, 8, 54, 8, StyleNone },
     { IdLocalRoot, ControlKind::Edit, "", 62, 6, 116, 12, PathEditStyle },
+    { IdBrowseLocalRoot, ControlKind::PushButton, "Browse...", 182, 5, 40, 14, TabStop },
     { IdUnaddressed, ControlKind::Static, "Listen for connections on port: ", 7, 22, 98, 8, StyleNone },
     { IdServerPort, ControlKind::Edit, "", 105, 20, 31, 12, NumberEditStyle },
     { IdUnaddressed, ControlKind::Static, "Socket timeout value:", 7, 36, 70, 8, StyleNone },
@@ -33,7 +34,7 @@ constexpr ControlTemplate OptionsControls[] = {
 const DialogTemplate OptionsDialogTemplate = {
     IdOptionsDialog,
     "Configure Options",
-    185,
+    229,
     129,
     "MS Sans Serif",
     8,

@@ -18,6 +18,14 @@ constexpr int IdCurrentlyConnected = 1009;
 constexpr int IdTotalDataSent = 1010;
 constexpr int IdCurrentThroughput = 1011;
 constexpr int IdConfigureOptions = 1012;
+// Main window, "Open on Another Device".
+constexpr int IdShareStatus = 1022;
+constexpr int IdShareAddress = 1023;
+constexpr int IdShareLocalName = 1024;
+constexpr int IdShareCode = 1025;
+constexpr int IdCopyAddress = 1026;
+constexpr int IdSharedFolder = 1027;
+constexpr int IdSharedFolderState = 1028;
 
 // Options dialog.
 constexpr int IdEnableDirList = 1013;
@@ -29,6 +37,7 @@ constexpr int IdServerPort = 1018;
 constexpr int IdSocketTimeout = 1019;
 constexpr int IdDefaultFile = 1020;
 constexpr int IdError404Document = 1021;
+constexpr int IdBrowseLocalRoot = 1029;
 
 // Controls that no code addresses.
 constexpr int IdUnaddressed = -1;

@@ -79,8 +79,10 @@ int ListenerThread(void*)
     int listening = SetUpListeningSocket(port);
     // The port really bound: the same as ServerPort unless that is 0, when the
     // system chose one and the log should name it.
+    const std::uint16_t bound = listening == net::NoSocket ? 0 : net::LocalPort(listening);
     if (listening != net::NoSocket)
-        LogBoundAddresses(net::LocalPort(listening));
+        LogBoundAddresses(bound);
+    NoticeListeningPort(bound);
     LogIfRootIsMissing(ReadServerSettings().LocalRoot);
     if (listening == net::NoSocket)
         return 0;

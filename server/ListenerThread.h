@@ -3,6 +3,7 @@
 #pragma once
 
 // Thread entry; the argument is not read. Logs the bound addresses or the set-up
-// failure and whether the root is missing, then becomes the first of the threads
-// that accept (AcceptConnections), with the same end. Returns 0.
+// failure, tells the window the port it listens on (or 0), logs whether the root is
+// missing, then becomes the first of the threads that accept (AcceptConnections),
+// with the same end. Returns 0.
 int ListenerThread(void* unused);

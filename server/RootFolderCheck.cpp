@@ -1,3 +1,4 @@
+// CheckRootFolder and LogIfRootIsMissing.
 #include "server/RootFolderCheck.h"
 
 #include "platform/files/Files.h"
@@ -5,9 +6,24 @@
 
 #include <string>
 
+RootFolderState CheckRootFolder(const char* localRoot)
+{
+    if (!localRoot || !*localRoot)
+        return RootFolderState::NotSet;
+    switch (platform::files::GetAttributes(localRoot)) {
+    case platform::files::Attributes::Folder:
+        return RootFolderState::Shareable;
+    case platform::files::Attributes::File:
+        return RootFolderState::NotAFolder;
+    case platform::files::Attributes::Missing:
+        break;
+    }
+    return RootFolderState::Missing;
+}
+
 void LogIfRootIsMissing(const char* localRoot)
 {
-    if (platform::files::GetAttributes(localRoot) == platform::files::Attributes::Folder)
+    if (CheckRootFolder(localRoot) == RootFolderState::Shareable)
         return;
     // The path may hold any byte; the log shows it safe.
     const std::string line = std::string("The local root folder ") + localRoot

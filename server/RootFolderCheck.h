@@ -1,6 +1,17 @@
-// Telling the user that the shared folder is missing, so that a server that serves
-// nothing but 404 does not look healthy.
+// Whether the shared folder can be shared, and telling the user when it cannot, so
+// that a server that serves nothing but 404 does not look healthy.
 #pragma once
+
+enum class RootFolderState {
+    Shareable, // It exists and is a folder (or a link to one).
+    Missing, // Nothing is there, or the path cannot be examined.
+    NotAFolder, // Something other than a folder is there.
+    NotSet, // The setting is empty: nothing is served.
+};
+
+// What localRoot (an absolute path, or empty) is now. Any thread; one look at the
+// file system, which creates nothing.
+RootFolderState CheckRootFolder(const char* localRoot);
 
 // Logs "The local root folder %s does not exist: create it and put in it the files
 // to share, or choose another in Configure options." when localRoot (an absolute

@@ -1,7 +1,10 @@
-// What the server tells the window: a line for the server log, and the record of
-// each newly accepted connection for the client list. Declared here and carried out
-// by the application (app/), so that the server depends on nothing above it.
+// What the server tells the window: a line for the server log, the record of each
+// newly accepted connection for the client list, and the port it listens on.
+// Declared here and carried out by the application (app/), so that the server
+// depends on nothing above it.
 #pragma once
+
+#include <cstdint>
 
 struct ConnectionRecord;
 
@@ -17,3 +20,8 @@ void LogLine(const char* text);
 // the connection's thread will log. A null record (one that could not be made) is
 // counted but not listed. From here on the client list owns the record.
 void ListAdmittedConnection(ConnectionRecord* record);
+
+// Tells the window the port that the listener is bound to and listens on, or 0
+// when its set-up failed and it is not listening. From the listener thread, once,
+// without waiting for the window. No effect once the main window has ended.
+void NoticeListeningPort(std::uint16_t port);

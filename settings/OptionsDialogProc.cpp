@@ -1,15 +1,18 @@
-// OptionsDialogProc: shows the settings in memory; OK puts the entered values into
-// memory at once and into the store.
+// OptionsDialogProc: shows the settings in memory; Browse... chooses the root with
+// the desktop's folder chooser; OK puts the entered values into memory at once and
+// into the store.
 #include "settings/OptionsDialogProc.h"
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FolderChooser.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/ResourceIds.h"
 #include "settings/ServerSettings.h"
 #include "settings/SettingsStore.h"
 
 #include <cstring>
+#include <string>
 
 using namespace platform::ui;
 
@@ -34,6 +37,27 @@ void OpenOptions(Dialog* dialog)
     SetItemText(dialog, IdDefaultFile, settings.DefaultFile);
     SetItemText(dialog, IdError404Document, settings.Error404Document);
     SetChecked(dialog, IdEnableDirList, settings.EnableDirList != 0);
+}
+
+// The chooser opens at the folder in the box, made absolute as the settings make
+// it; a chosen folder's absolute path replaces the box's text, Cancel changes
+// nothing.
+void BrowseForRoot(Dialog* dialog)
+{
+    char entered[SettingsPathCapacity];
+    GetItemText(dialog, IdLocalRoot, entered, sizeof entered);
+    MakeSettingPathAbsolute(entered);
+    const std::string chosen = ChooseFolder(dialog, "Choose the Local Root Folder", entered);
+    if (chosen.empty())
+        return;
+    // The box would cut a longer path to a folder that is not the one chosen.
+    if (chosen.size() >= SettingsPathCapacity) {
+        (void)ShowMessageBox(dialog,
+            "The path of this folder is longer than 259 characters. Choose a folder with a shorter path.",
+            "Configure Options", MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    SetItemText(dialog, IdLocalRoot, chosen.c_str());
 }
 
 // One trailing separator goes, except from the root of the file system, which
@@ -107,6 +131,10 @@ bool OptionsDialogProc(Dialog* dialog, const Message& message)
         }
         if (message.ControlId == IdOptionsCancel) {
             EndDialog(dialog, ResultCancel);
+            return true;
+        }
+        if (message.ControlId == IdBrowseLocalRoot) {
+            BrowseForRoot(dialog);
             return true;
         }
         // Enter (1), Escape (2) and the check box's own clicks fall here.

@@ -4,10 +4,12 @@
 
 #include "platform/ui/detail/DialogUnits.h"
 #include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +84,26 @@ QWidget* MakeEdit(const ControlTemplate& control, const QString& text, DialogWin
 QWidget* MakeStatic(const ControlTemplate& control, const QString& text, DialogWindow* window)
 {
     return new StaticText(window, text, (control.Style & RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
-        !(control.Style & NoWordWrap));
+        !(control.Style & NoWordWrap),
+        control.Style & ElideMiddle ? StaticText::TooWide::ElideMiddle : StaticText::TooWide::Smaller);
+}
+
+QWidget* MakeSelectableText(const QString& text, DialogWindow* window)
+{
+    auto* label = new QLabel(text, window);
+    // Shown as it is, never read as markup, and taken whole by a selection.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+QWidget* MakeQrCode(const QString& text, DialogWindow* window)
+{
+    auto* code = new QrCodeView(window);
+    code->Show(text);
+    return code;
 }
 
 QWidget* MakeProgressBar(DialogWindow* window)
@@ -131,6 +152,10 @@ QWidget* MakeWidget(const ControlTemplate& control, DialogWindow* window)
         return MakePushButton(control, text, window);
     case ControlKind::CheckBox:
         return MakeCheckBox(control, text, window);
+    case ControlKind::SelectableText:
+        return MakeSelectableText(text, window);
+    case ControlKind::QrCode:
+        return MakeQrCode(text, window);
     }
     return nullptr;
 }
@@ -144,6 +169,7 @@ Qt::FocusPolicy FocusPolicyFor(const ControlTemplate& control)
     case ControlKind::Edit:
     case ControlKind::PushButton:
     case ControlKind::CheckBox:
+    case ControlKind::SelectableText: // Focused by the click that selects, so that Ctrl+C copies.
         // Out of the Tab order, but a click still gives them the focus.
         return Qt::ClickFocus;
     default:

@@ -1,12 +1,14 @@
 // The text of a control of any kind, as Qt holds it.
 #include "platform/ui/detail/ControlText.h"
 
+#include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace platform::ui::detail {
 
@@ -22,6 +24,8 @@ QString TextOf(const QWidget* control)
         return button->text();
     if (auto* box = qobject_cast<const QGroupBox*>(control))
         return box->title();
+    if (auto* code = dynamic_cast<const QrCodeView*>(control))
+        return code->Text();
     return {};
 }
 
@@ -37,12 +41,22 @@ void SetTextOf(QWidget* control, const QString& text)
         edit->setCursorPosition(0);
     } else if (auto* shown = dynamic_cast<StaticText*>(control))
         shown->Show(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    else if (auto* label = qobject_cast<QLabel*>(control)) {
+        // The same text again keeps what the user has selected in it.
+        if (label->text() != text)
+            label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
     else if (auto* box = qobject_cast<QGroupBox*>(control))
         box->setTitle(text);
+    else if (auto* code = dynamic_cast<QrCodeView*>(control))
+        code->Show(text);
+}
+
+QString PlainToolTip(const QString& text)
+{
+    // Plain text keeps the tooltip's own wrapping of a text wider than the screen.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 }

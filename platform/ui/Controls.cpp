@@ -102,6 +102,14 @@ void LimitText(Dialog* dialog, int id, int characters)
     });
 }
 
+void EnableItem(Dialog* dialog, int id, bool enabled)
+{
+    OnUi([=] {
+        if (QWidget* control = ChangeableControl(dialog, id))
+            control->setEnabled(enabled);
+    });
+}
+
 void SetChecked(Dialog* dialog, int id, bool checked)
 {
     OnUi([=] {

@@ -28,6 +28,9 @@ unsigned GetItemUnsigned(Dialog* dialog, int id);
 // Caps the number of characters that the user can type into an edit box.
 void LimitText(Dialog* dialog, int id, int characters);
 
+// Lets the user use the control, or greys it out and lets nobody click it.
+void EnableItem(Dialog* dialog, int id, bool enabled);
+
 void SetChecked(Dialog* dialog, int id, bool checked);
 bool IsChecked(Dialog* dialog, int id);
 

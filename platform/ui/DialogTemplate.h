@@ -15,6 +15,8 @@ enum class ControlKind {
     ProgressBar,
     PushButton,
     CheckBox,
+    SelectableText, // A line of text that the user can select and copy.
+    QrCode, // The QR code of its text, dark on white; no code for an empty text.
 };
 
 // Style bits of a control; each kind honours the bits that make sense for it.
@@ -34,6 +36,7 @@ enum ControlStyle : unsigned {
     NoWordWrap = 1u << 11, // Static text.
     AutoCheck = 1u << 12, // Check box: toggles itself when clicked.
     Disabled = 1u << 13,
+    ElideMiddle = 1u << 14, // Static text: a text too wide is shortened in the middle, whole in its tooltip.
 };
 
 struct ControlTemplate {

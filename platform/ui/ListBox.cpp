@@ -2,7 +2,12 @@
 // refreshed from them at a bounded rate.
 #include "platform/ui/detail/ListBox.h"
 
+#include "platform/ui/detail/ControlText.h"
+
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 
 namespace platform::ui::detail {
 
@@ -161,6 +166,34 @@ void ListBox::TakeUserSelection()
     selected_ = rows.isEmpty() ? -1 : IndexOfSerial(model_->SerialAt(rows.first().row()));
     if (userSelected_)
         userSelected_();
+}
+
+QString ListBox::CutText(int row) const
+{
+    const QModelIndex index = model_->index(row, 0);
+    if (!index.isValid())
+        return {};
+    const QString text = model_->data(index, Qt::DisplayRole).toString();
+    // The item's own margins on both sides, as the style draws it.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QRect shown = visualRect(index);
+    return shown.left() + fontMetrics().horizontalAdvance(text) + margin > viewport()->width() ? text : QString();
+}
+
+bool ListBox::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString whole = index.isValid() ? CutText(index.row()) : QString();
+    if (whole.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), PlainToolTip(whole), viewport(), visualRect(index));
+    return true;
 }
 
 }

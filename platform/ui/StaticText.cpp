@@ -1,6 +1,8 @@
 // Static texts: deferred display and a font size that fits the box.
 #include "platform/ui/detail/StaticText.h"
 
+#include "platform/ui/detail/ControlText.h"
+
 #include <QFontMetrics>
 
 namespace platform::ui::detail {
@@ -11,10 +13,11 @@ constexpr qreal SmallestPointSize = 6.0;
 
 }
 
-StaticText::StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap)
+StaticText::StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap, TooWide tooWide)
     : QLabel(parent)
     , current_(text)
     , wraps_(wordWrap)
+    , tooWide_(tooWide)
 {
     // Texts are shown as they are, never read as markup.
     setTextFormat(Qt::PlainText);
@@ -34,7 +37,9 @@ void StaticText::Show(const QString& text)
 void StaticText::Refresh()
 {
     pace_.Refreshed();
-    if (text() != current_) {
+    if (tooWide_ == TooWide::ElideMiddle) {
+        ElideToBox();
+    } else if (text() != current_) {
         setText(current_);
         FitToBox();
     }
@@ -43,7 +48,20 @@ void StaticText::Refresh()
 void StaticText::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    FitToBox();
+    if (tooWide_ == TooWide::ElideMiddle)
+        ElideToBox();
+    else
+        FitToBox();
+}
+
+void StaticText::ElideToBox()
+{
+    setWordWrap(false);
+    const QString shown = fontMetrics().elidedText(current_, Qt::ElideMiddle, width());
+    if (text() != shown)
+        setText(shown);
+    // The whole text where the box cannot show it.
+    setToolTip(shown == current_ ? QString() : PlainToolTip(current_));
 }
 
 void StaticText::FitToBox()

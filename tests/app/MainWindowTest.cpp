@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -51,14 +52,18 @@ TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
     EXPECT_EQ(frame.Y, 0);
     EXPECT_TRUE(testing_ui::HasIcon(window));
     testing_ui::ExpectTemplateArrangement(window, MainDialogTemplate);
+    // The share panel fills its texts as the window opens; the others start as the
+    // template has them.
+    const std::set<int> filledAtOnce = { IdServerLog, IdClientList, IdShareStatus, IdShareAddress, IdShareCode,
+        IdSharedFolder, IdSharedFolderState };
     for (const ui::ControlTemplate& control : MainDialogTemplate.Controls) {
-        if (control.Id == IdUnaddressed || control.Id == IdServerLog || control.Id == IdClientList)
+        if (control.Id == IdUnaddressed || filledAtOnce.count(control.Id))
             continue;
         SCOPED_TRACE(control.Id);
         EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
     }
     testing_ui::SaveScreenshot(window, httpd::test::ScreenshotPath("main-window"));
-    const std::vector<int> tabStops = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog };
+    const std::vector<int> tabStops = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog, IdCopyAddress };
     EXPECT_EQ(testing_ui::TabThroughControls(window), tabStops);
 }
 

@@ -28,11 +28,13 @@ STRONG_ETAG = re.compile(r'"[\x21\x23-\x7e\x80-\xff]*"')
 class RunningProgram:
     """The real program with its own store, current folder and root."""
 
-    def __init__(self, program, root, port=0, extra_settings="", open_files=None):
+    def __init__(self, program, root, port=0, extra_settings="", open_files=None, extra_environment=None, binds=True):
         """port: 0 lets the system pick a free one as the program binds, which no other
         test can take in between (self.port then tells it); extra_settings: more value
         lines for the store; open_files: the (soft, hard) limit of open descriptors the
-        program starts with, as a desktop session's."""
+        program starts with, as a desktop session's; extra_environment: variables to set
+        or replace (QT_QPA_PLATFORM="xcb" and DISPLAY for a window on an X server);
+        binds: False waits for the bind's failure instead, as on a taken port."""
         self.home = tempfile.mkdtemp(prefix="httpd-e2e-")
         config = os.path.join(self.home, "config", "lintrawen-httpd")
         os.makedirs(config, mode=0o700)
@@ -46,6 +48,7 @@ class RunningProgram:
         environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                            XDG_RUNTIME_DIR=self.home, QT_QPA_PLATFORM="offscreen",
                            TSAN_OPTIONS="suppressions=" + os.path.join(HERE, "tsan-suppressions.txt"))
+        environment.update(extra_environment or {})
         self.output = open(os.path.join(self.home, "stdout.txt"), "w+")
         def limit_open_files():
             if open_files:
@@ -57,6 +60,9 @@ class RunningProgram:
         deadline = time.time() + 20
         while time.time() < deadline and self.process.poll() is None:
             bound = re.search(r"Server bound to 127\.0\.0\.1:(\d+)\.", self.log())
+            if not binds and "ERROR: bind() returned SOCKET_ERROR." in self.log():
+                self.port = port
+                return
             if bound:
                 self.port = int(bound.group(1))
                 self.base = f"http://127.0.0.1:{self.port}"

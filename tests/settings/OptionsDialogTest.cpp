@@ -9,6 +9,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
 #include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/FolderChooserAnswers.h"
 #include "tests/support/ui/MessageBoxAnswers.h"
 #include "tests/support/ui/Screenshot.h"
 #include "tests/support/ui/TemplateArrangement.h"
@@ -63,6 +64,7 @@ protected:
     void TearDown() override
     {
         testing_ui::SetMessageBoxResponder(nullptr);
+        testing_ui::SetFolderChooserResponder(nullptr);
         server.reset();
     }
 
@@ -119,8 +121,8 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
     testing_ui::ExpectTemplateArrangement(dialog, OptionsDialogTemplate);
     testing_ui::SaveScreenshot(dialog, httpd::test::ScreenshotPath("options-dialog"));
     // The disabled box is passed over.
-    const std::vector<int> tabStops = { IdLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile, IdError404Document,
-        IdEnableDirList, IdOptionsOk, IdOptionsCancel };
+    const std::vector<int> tabStops = { IdLocalRoot, IdBrowseLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile,
+        IdError404Document, IdEnableDirList, IdOptionsOk, IdOptionsCancel };
     EXPECT_EQ(testing_ui::TabThroughControls(dialog), tabStops);
     testing_ui::DestroyDialogForTest(dialog);
 }
@@ -217,6 +219,52 @@ TEST_F(OptionsDialog, RootSeparatorsAndRelativePaths)
         EXPECT_EQ(ReadServerSettings().Error404Document, cwd + "/errors/404.html");
         testing_ui::DestroyDialogForTest(dialog);
     }
+}
+
+TEST_F(OptionsDialog, BrowseOpensAtTheBoxsFolderAndOkStoresTheChosenOne)
+{
+    httpd::test::TempFolder folders("browse");
+    std::filesystem::create_directories(folders / "photos");
+    std::filesystem::create_directories(folders / "films");
+    std::vector<testing_ui::FolderChooserRequest> asked;
+    testing_ui::SetFolderChooserResponder([&](const testing_ui::FolderChooserRequest& request) {
+        asked.push_back(request);
+        return std::optional<std::string>(folders / "films");
+    });
+    ui::Dialog* dialog = Open();
+    ui::SetItemText(dialog, IdLocalRoot, (folders / "photos").c_str());
+    testing_ui::ClickControl(dialog, IdBrowseLocalRoot);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Caption, "Choose the Local Root Folder");
+    EXPECT_EQ(asked[0].OpenedAt, folders / "photos");
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdLocalRoot), folders / "films");
+    EXPECT_FALSE(testing_ui::HasEnded(dialog));
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(ReadServerSettings().LocalRoot, folders / "films");
+    EXPECT_NE(ReadWholeFile(StorePath()).find("\"LocalRoot\"=\"" + folders / "films" + "\"\n"), std::string::npos);
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST_F(OptionsDialog, BrowseOfAMissingFolderOpensAboveItAndCancelLeavesTheBox)
+{
+    httpd::test::TempFolder folders("browse");
+    std::vector<testing_ui::FolderChooserRequest> asked;
+    testing_ui::SetFolderChooserResponder([&](const testing_ui::FolderChooserRequest& request) {
+        asked.push_back(request);
+        return std::nullopt;
+    });
+    ui::Dialog* dialog = Open();
+    // A first start's root: not made yet, two levels down.
+    const std::string missing = folders / "wwwroot/site";
+    ui::SetItemText(dialog, IdLocalRoot, missing.c_str());
+    testing_ui::ClickControl(dialog, IdBrowseLocalRoot);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].OpenedAt, folders.Path());
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdLocalRoot), missing);
+    testing_ui::ClickControl(dialog, IdOptionsCancel);
+    EXPECT_STREQ(ReadServerSettings().LocalRoot, "/srv/www");
+    EXPECT_FALSE(std::filesystem::exists(StorePath()));
+    testing_ui::DestroyDialogForTest(dialog);
 }
 
 TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)

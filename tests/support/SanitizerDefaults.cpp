@@ -10,7 +10,9 @@
 // which frees on one thread what it allocated on another. The MIME database looks
 // at file times, so connection threads and the UI thread both reach the C library's
 // tzset(), which guards its state with a lock of its own that ThreadSanitizer
-// cannot see either. The list is tests/e2e/tsan-suppressions.txt, shared with the
+// cannot see either. QtDBus runs the system bus's connection on a thread of its
+// own, and it and libdbus, neither instrumented, take and release there locks that
+// were made and taken on the UI thread. The list is tests/e2e/tsan-suppressions.txt, shared with the
 // program under test. LeakSanitizer: fontconfig keeps part of the configuration
 // it parses when Qt first loads its font database, and never frees it; on an X
 // server libdbus keeps a buffer of the session bus connection that Qt opens.

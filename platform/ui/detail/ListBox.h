@@ -1,7 +1,8 @@
 // A list box whose entries the layer keeps itself. Changes are cheap and immediate
 // in the layer's own list; the view is brought up to date at the refresh pace, since
 // a client list that gains and loses thousands of entries a second would otherwise
-// keep the UI thread busy laying out its view. UI thread only.
+// keep the UI thread busy laying out its view. An entry too long for the box shows
+// whole as its tooltip. UI thread only.
 #pragma once
 
 #include "platform/ui/detail/GapList.h"
@@ -55,6 +56,11 @@ public:
     void SetCurrent(int index);
     // Brings the view up to date now.
     void Refresh();
+    // The whole text of the row the view shows when the box cuts it, else empty.
+    QString CutText(int row) const;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
     bool Valid(int index) const { return index >= 0 && index < Count(); }

@@ -1,6 +1,8 @@
 // A static text that takes new texts at once but shows them at the refresh pace:
 // the counters of a busy server change thousands of times a second. A text too wide
-// for its one-line box is drawn in a smaller size rather than cut. UI thread only.
+// for its one-line box is drawn in a smaller size rather than cut, or, where the
+// text is a path or the like, shortened in the middle with the whole text as its
+// tooltip. UI thread only.
 #pragma once
 
 #include "platform/ui/detail/RefreshPace.h"
@@ -11,7 +13,9 @@ namespace platform::ui::detail {
 
 class StaticText final : public QLabel {
 public:
-    StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap);
+    enum class TooWide { Smaller, ElideMiddle };
+    StaticText(QWidget* parent, const QString& text, Qt::Alignment alignment, bool wordWrap,
+        TooWide tooWide = TooWide::Smaller);
 
     // The text as last set, whether or not the window shows it yet.
     const QString& Current() const { return current_; }
@@ -24,9 +28,11 @@ protected:
 
 private:
     void FitToBox();
+    void ElideToBox();
 
     QString current_;
     bool wraps_;
+    TooWide tooWide_;
     RefreshPace pace_;
 };
 

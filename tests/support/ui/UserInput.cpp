@@ -81,6 +81,14 @@ void ClickControl(Dialog* dialog, int id)
     });
 }
 
+void DoubleClickControl(Dialog* dialog, int id)
+{
+    OnUi([=] {
+        if (QWidget* control = ReadableControl(dialog, id))
+            QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    });
+}
+
 std::vector<int> TabThroughControls(Dialog* dialog)
 {
     return OnUi([=] {

@@ -20,6 +20,9 @@ void PressKey(platform::ui::Dialog* dialog, Key key);
 // control ignores it, as it ignores the mouse.
 void ClickControl(platform::ui::Dialog* dialog, int id);
 
+// A double click in the middle of the control, which in a text selects a word.
+void DoubleClickControl(platform::ui::Dialog* dialog, int id);
+
 // Presses Tab from the focused control until the focus comes back to it; returns
 // the ids of the controls it stopped at, the focused one first. Empty when no
 // control has the focus.

@@ -4,15 +4,20 @@
 #include "platform/ui/detail/ControlLookup.h"
 #include "platform/ui/detail/ControlText.h"
 #include "platform/ui/detail/ListBox.h"
+#include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
 #include "platform/ui/detail/UiCall.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace httpd::test::gui {
 
@@ -66,6 +71,10 @@ std::optional<ControlKind> KindOf(const QWidget* control)
         return ControlKind::CheckBox;
     if (qobject_cast<const QPushButton*>(control))
         return ControlKind::PushButton;
+    if (qobject_cast<const QLabel*>(control))
+        return ControlKind::SelectableText;
+    if (dynamic_cast<const platform::ui::detail::QrCodeView*>(control))
+        return ControlKind::QrCode;
     return std::nullopt;
 }
 
@@ -188,6 +197,54 @@ std::string ListEntryText(Dialog* dialog, int id, int index)
     return OnUi([=] {
         auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
         return list ? list->Text(index).toStdString() : std::string();
+    });
+}
+
+std::string ListEntryToolTip(Dialog* dialog, int id, int index)
+{
+    return OnUi([=] {
+        auto* list = ReadableControl<platform::ui::detail::ListBox>(dialog, id);
+        if (!list)
+            return std::string();
+        // What the pointer resting on the entry sends the view.
+        list->Refresh();
+        const QPoint at = list->visualRect(list->model()->index(index, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        // A view that shows no tooltip ignores the event; the last tooltip may take a
+        // moment to go.
+        const std::string shown
+            = help.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+        QToolTip::hideText();
+        return shown;
+    });
+}
+
+std::string ShownText(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* label = ReadableControl<QLabel>(dialog, id);
+        if (auto* text = dynamic_cast<platform::ui::detail::StaticText*>(label))
+            text->Refresh();
+        return label ? label->text().toStdString() : std::string();
+    });
+}
+
+std::string ControlToolTip(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        QWidget* control = ReadableControl(dialog, id);
+        if (auto* text = dynamic_cast<platform::ui::detail::StaticText*>(control))
+            text->Refresh();
+        return control ? control->toolTip().toStdString() : std::string();
+    });
+}
+
+std::string SelectedText(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* label = ReadableControl<QLabel>(dialog, id);
+        return label ? label->selectedText().toStdString() : std::string();
     });
 }
 

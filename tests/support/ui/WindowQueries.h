@@ -41,5 +41,14 @@ int EditCursorPosition(platform::ui::Dialog* dialog, int id);
 int PaintCount(platform::ui::Dialog* dialog, int id);
 int ListCurrentIndex(platform::ui::Dialog* dialog, int id);
 std::string ListEntryText(platform::ui::Dialog* dialog, int id, int index);
+// The tooltip that hovering over the entry shows (the whole text of an entry the box
+// cuts), or empty when it shows none.
+std::string ListEntryToolTip(platform::ui::Dialog* dialog, int id, int index);
+
+// What a static or selectable text shows on screen now, which may be shortened.
+std::string ShownText(platform::ui::Dialog* dialog, int id);
+std::string ControlToolTip(platform::ui::Dialog* dialog, int id);
+// The part of a selectable text that the user has selected.
+std::string SelectedText(platform::ui::Dialog* dialog, int id);
 
 }
