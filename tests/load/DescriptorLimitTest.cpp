@@ -53,12 +53,18 @@ TEST(DescriptorLimit, BurstBeyondItWaitsOrIsRefusedAndLaterClientsAreServed)
     std::vector<httpd::test::CrowdReply> replies;
     std::atomic<bool> requestsGo { false };
     std::atomic<bool> fetched { false };
+    std::atomic<bool> running { false };
     std::thread fetching([&] {
+        running.store(true);
         while (!requestsGo.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         replies = burst.FetchAll(Request, Body, 1, std::chrono::seconds(30));
         fetched.store(true);
     });
+    // Running, so that the sanitizers' check of its first call, which needs a
+    // descriptor, is behind it: on a busy machine a new thread may first run late.
+    while (!running.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     httpd::test::DescriptorHoles holes;
     httpd::test::DescriptorLimit limit;
     const rlim_t low = static_cast<rlim_t>(httpd::test::HighestOpenDescriptor() + 1) + SpareDescriptors;
