@@ -42,7 +42,12 @@ TEST(AddressShare, TwoHundredFiftySixDownloadsAtOnceAndNoMore)
     const int file = open((root / "big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_EQ(ftruncate(file, DownloadSize), 0);
     close(file);
-    RunningServer server(httpd::test::TestSettings(root.Path()));
+    ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
+    // The held downloads are read one after another at the end, each waiting its turn
+    // without reading; under the sanitizers that takes longer than the default stall
+    // limit, which would end them.
+    settings.SocketTimeout = 600;
+    RunningServer server(settings);
     const std::string request = "GET /big.bin HTTP/1.1\r\n\r\n";
 
     std::vector<std::unique_ptr<HeldClient>> held;
