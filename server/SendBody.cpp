@@ -9,6 +9,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/net/Sockets.h"
+#include "server/BodySource.h"
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
 
@@ -41,6 +42,62 @@ struct BodyCount {
     }
 };
 
+// The piece being sent, and how much of it is left.
+struct PieceReader {
+    BodySource& Source;
+    BodyPiece Piece {};
+    std::uint64_t Left = 0;
+};
+
+enum class StepEnd {
+    Sent, // Bytes went, or a piece was taken; go on.
+    WouldWait, // The socket takes no more for now.
+    Stopped, // The source failed or ended before the body did, or a file ended early.
+    Lost, // The connection failed.
+};
+
+struct Step {
+    std::size_t Bytes;
+    StepEnd End;
+};
+
+// Takes the next piece once the last has gone whole, and sends up to maxBytes of it.
+Step SendStep(PieceReader& reader, int socket, std::size_t maxBytes)
+{
+    if (reader.Left == 0) {
+        if (reader.Source.Next(reader.Source.State, &reader.Piece) != PieceStatus::Given)
+            return Step { 0, StepEnd::Stopped };
+        reader.Left = reader.Piece.Length;
+        if (reader.Piece.File != files::NoFile && !files::SetPosition(reader.Piece.File, reader.Piece.Offset))
+            return Step { 0, StepEnd::Stopped };
+        return Step { 0, StepEnd::Sent };
+    }
+    const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, reader.Left));
+    Step step {};
+    if (reader.Piece.File == files::NoFile) {
+        const net::SendOutcome sent
+            = net::SendAvailable(socket, reader.Piece.Data + (reader.Piece.Length - reader.Left), most);
+        step = Step { sent.Bytes, sent.Failed ? StepEnd::Lost : sent.WouldWait ? StepEnd::WouldWait : StepEnd::Sent };
+    } else {
+        const files::BlockOutcome block = files::SendFileBlock(reader.Piece.File, socket, most);
+        // A file that ends before its piece, or cannot be read, ends the body.
+        step = Step { block.Bytes,
+            block.SendFailed       ? StepEnd::Lost
+                : block.WouldWait  ? StepEnd::WouldWait
+                : block.Bytes == 0 ? StepEnd::Stopped
+                                   : StepEnd::Sent };
+    }
+    reader.Left -= step.Bytes;
+    return step;
+}
+
+// After the last byte: whether the source still stands by what it gave.
+bool SourceFinishedWell(PieceReader& reader)
+{
+    BodyPiece extra {};
+    return reader.Left == 0 && reader.Source.Next(reader.Source.State, &extra) == PieceStatus::Finished;
+}
+
 // Counts what the client has received of the bytes handed so far; false when the
 // connection has been lost.
 bool CountReceived(BodyCount& count, int socket, std::size_t headLength, std::uint64_t handed)
@@ -68,45 +125,48 @@ bool WaitUntilReceived(BodyCount& count, int socket, std::size_t headLength, std
     }
 }
 
-bool SendCountedAsHanded(BodyCount& count, int file, int socket, std::uint64_t length)
+bool SendCountedAsHanded(BodyCount& count, PieceReader& reader, int socket, std::uint64_t length)
 {
     for (std::uint64_t sent = 0; sent < length;) {
-        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
-        const files::BlockOutcome block = files::SendFileBlock(file, socket, blockSize);
-        if (block.SendFailed)
-            return false;
-        if (block.Bytes == 0)
-            return true; // The end of the file, or a failed read, ends the body.
-        sent += block.Bytes;
+        const Step step
+            = SendStep(reader, socket, static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent)));
+        sent += step.Bytes;
         count.CountUpTo(sent);
+        if (step.End == StepEnd::Stopped || step.End == StepEnd::Lost)
+            return false;
     }
-    return true;
+    return SourceFinishedWell(reader);
 }
 
-bool SendCountedAsReceived(BodyCount& count, int file, int socket, std::uint64_t length, std::size_t headLength)
+bool SendCountedAsReceived(
+    BodyCount& count, PieceReader& reader, int socket, std::uint64_t length, std::size_t headLength)
 {
     net::SetWaiting(socket, false);
     std::uint64_t sent = 0;
     while (sent < length) {
-        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
-        const files::BlockOutcome block = files::SendFileBlock(file, socket, blockSize);
-        sent += block.Bytes;
-        if (!CountReceived(count, socket, headLength, sent) || block.SendFailed)
+        const Step step
+            = SendStep(reader, socket, static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent)));
+        sent += step.Bytes;
+        if (!CountReceived(count, socket, headLength, sent) || step.End == StepEnd::Lost)
             return false;
-        if (block.WouldWait)
+        if (step.End == StepEnd::Stopped) {
+            // What went out before the end still counts once it has arrived.
+            (void)WaitUntilReceived(count, socket, headLength, sent);
+            return false;
+        }
+        if (step.End == StepEnd::WouldWait)
             (void)net::WaitWritable(socket, ProgressInterval);
-        else if (block.Bytes == 0)
-            break; // The end of the file, or a failed read, ends the body.
     }
-    return WaitUntilReceived(count, socket, headLength, sent);
+    return SourceFinishedWell(reader) && WaitUntilReceived(count, socket, headLength, sent);
 }
 
 }
 
-bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length, std::size_t headLength)
+bool SendBody(ConnectionRecord* record, BodySource& source, int socket, std::uint64_t length, std::size_t headLength)
 {
     BodyCount count { record };
+    PieceReader reader { source };
     if (length <= CountedAsHanded)
-        return SendCountedAsHanded(count, file, socket, length);
-    return SendCountedAsReceived(count, file, socket, length, headLength);
+        return SendCountedAsHanded(count, reader, socket, length);
+    return SendCountedAsReceived(count, reader, socket, length, headLength);
 }
