@@ -3,10 +3,14 @@
 #include "server/RequestMemory.h"
 #include "server/Utf8.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace {
+
+std::atomic<std::uint32_t> EntryLimit { MaxArchiveEntries };
+std::atomic<std::uint64_t> ListLimit { MaxArchiveListBytes };
 
 constexpr std::uint32_t EntriesPerBlock = 4096;
 constexpr std::uint32_t NameBlockSize = 64 * 1024;
@@ -19,7 +23,7 @@ bool IsFolder(const ArchiveEntry& entry)
 // Takes a block's memory within the list's own limit and the request's budget.
 AppendOutcome TakeBlock(ArchiveList& list, std::uint64_t bytes)
 {
-    if (list.Bytes + bytes > MaxArchiveListBytes)
+    if (list.Bytes + bytes > ArchiveListLimit())
         return AppendOutcome::TooLarge;
     if (!TakeRequestMemory(*list.Memory, bytes))
         return AppendOutcome::OverBudget;
@@ -52,6 +56,22 @@ AppendOutcome MakeRoom(ArchiveList& list, std::size_t nameLength)
 
 }
 
+void SetArchiveLimits(std::uint32_t entries, std::uint64_t listBytes)
+{
+    EntryLimit.store(entries, std::memory_order_relaxed);
+    ListLimit.store(listBytes, std::memory_order_relaxed);
+}
+
+std::uint32_t ArchiveEntryLimit()
+{
+    return EntryLimit.load(std::memory_order_relaxed);
+}
+
+std::uint64_t ArchiveListLimit()
+{
+    return ListLimit.load(std::memory_order_relaxed);
+}
+
 bool StartArchiveList(ArchiveList& list, const char* folderPath, RequestMemory& memory)
 {
     std::size_t length = std::strlen(folderPath);
@@ -76,7 +96,7 @@ AppendOutcome AppendArchiveEntry(ArchiveList& list, std::uint32_t parent, const 
     // The file's own path: the folder's, a '/', the entry's, and a terminator.
     if (nameLength == 0 || nameLength > 255 || list.FolderPathLength + 1 + pathLength >= ResolvedPathCapacity)
         return AppendOutcome::PathTooLong;
-    if (list.Count >= MaxArchiveEntries)
+    if (list.Count >= ArchiveEntryLimit())
         return AppendOutcome::TooManyEntries;
     if (const AppendOutcome room = MakeRoom(list, nameLength); room != AppendOutcome::Appended)
         return room;

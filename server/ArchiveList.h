@@ -19,6 +19,12 @@ struct RequestMemory;
 constexpr std::uint32_t MaxArchiveEntries = 1'000'000;
 constexpr std::uint64_t MaxArchiveListBytes = 64ull << 20;
 
+// The limits in force: those above, or smaller ones that a test sets so that a
+// small folder reaches them.
+void SetArchiveLimits(std::uint32_t entries, std::uint64_t listBytes);
+std::uint32_t ArchiveEntryLimit();
+std::uint64_t ArchiveListLimit();
+
 constexpr std::uint32_t NoParent = UINT32_MAX;
 
 enum EntryFlag : std::uint8_t {
@@ -59,8 +65,8 @@ bool StartArchiveList(ArchiveList& list, const char* folderPath, RequestMemory& 
 enum class AppendOutcome {
     Appended,
     PathTooLong, // Its path would not fit a path of the system: left out.
-    TooManyEntries,
-    TooLarge, // The list would take more than MaxArchiveListBytes.
+    TooManyEntries, // One more than the limit.
+    TooLarge, // The list would take more than its limit.
     OverBudget, // The request's memory was refused.
 };
 

@@ -37,14 +37,27 @@ void FolderName(const char* folderPath, const char** name, std::size_t* length)
     *length = end - start;
 }
 
+// 1000000 as "1,000,000".
+std::string WithSeparators(std::uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
 // Refuses a folder over the archive's limits: they are no passing state, so it is
 // 403, as for what this server will not serve, with the reason in the log.
 void RefuseOverLimits(ConnectionRecord* record, const Request& request, const char* loggedUrl, WalkOutcome outcome)
 {
-    const std::string reason
-        = outcome == WalkOutcome::TooManyEntries ? "more than 1,000,000 entries" : "a list of more than 64 MiB";
-    const std::string line = std::string("The folder of ") + loggedUrl + " holds " + reason
-        + ", more than one archive of it may; it is not sent.";
+    const std::uint64_t listLimit = ArchiveListLimit();
+    const std::string reason = outcome == WalkOutcome::TooManyEntries
+        ? "hold more than " + WithSeparators(ArchiveEntryLimit()) + " entries"
+        : "need a list of more than "
+            + (listLimit >= (1u << 20) ? WithSeparators(listLimit >> 20) + " MiB"
+                                       : WithSeparators(listLimit >> 10) + " KiB");
+    const std::string line
+        = std::string("The archive ") + loggedUrl + " would " + reason + ", more than an archive may; it is refused.";
     LogLine(line.c_str());
     SendErrorReply(record, loggedUrl, Status::Forbidden, ReplyBodyFor(request));
 }
