@@ -433,3 +433,26 @@ TEST_F(FolderArchive, RefusedPastItsLimits)
     SetArchiveLimits(MaxArchiveEntries, MaxArchiveListBytes);
     EXPECT_EQ(StatusLineOf(server.Get("/photos/?zip")), "HTTP/1.1 200 OK");
 }
+
+// The entry count takes ZIP64 records exactly from 65,535 entries on, a count its
+// 16-bit field cannot hold (0xFFFF is the field's marker).
+TEST(FolderArchiveCounts, TakeZip64ExactlyWhenTheyDoNotFit)
+{
+    TempFolder root("archive-count");
+    root.MakeFolder("many");
+    for (int i = 0; i < 65534; ++i)
+        close(open((root / ("many/" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    for (const std::size_t count : { 65534u, 65535u }) {
+        SCOPED_TRACE(count);
+        if (count == 65535u)
+            close(open((root / "many/last").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        const std::string archive = SplitReply(server.Get("/many/?zip")).Body;
+        std::vector<ZipReadEntry> entries;
+        std::string error;
+        ASSERT_TRUE(ReadBack(archive, entries, error)) << error;
+        EXPECT_EQ(entries.size(), count);
+        const bool zip64 = archive.compare(archive.size() - 98, 4, "PK\x06\x06") == 0;
+        EXPECT_EQ(zip64, count == 65535u);
+    }
+}

@@ -103,6 +103,7 @@ bool ReadEnd(std::uint64_t length, const ReadArchiveBytes& read, EndFacts& end, 
 bool ReadExtra(const std::string& extra, ZipReadEntry& entry, bool central, bool offsetMarked, std::string& error)
 {
     Fields in { extra };
+    const bool needed = entry.Size == Marker32 || entry.CompressedSize == Marker32 || (central && offsetMarked);
     bool hadZip64 = false;
     while (in.At < extra.size()) {
         const std::uint16_t id = in.U16(), size = in.U16();
@@ -136,7 +137,6 @@ bool ReadExtra(const std::string& extra, ZipReadEntry& entry, bool central, bool
             entry.UnixTime = static_cast<std::int32_t>(field.U32());
         }
     }
-    const bool needed = entry.Size == Marker32 || entry.CompressedSize == Marker32 || (central && offsetMarked);
     if (needed && !hadZip64)
         return Fail(error, "a marker without its ZIP64 field");
     if (hadZip64 && !needed)
