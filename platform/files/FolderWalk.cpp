@@ -21,21 +21,17 @@ struct WalkedFolder {
 namespace {
 
 // Whether the entry is a regular file or a folder that can be opened for reading,
-// links followed; its status then. A FIFO, socket or device is not opened at all:
-// opening one may wait, or do something to a device.
+// links followed; its status then. Asked of the system's own check of the rights an
+// open would need (with this process's effective user, as the open's), which takes
+// one call where an open and a close take two: a walk of 100,000 files spends most
+// of its time in these calls. A FIFO, socket or device is passed over unasked.
 bool CanOpen(int folder, const char* name, struct stat& status)
 {
     if (fstatat(folder, name, &status, 0) != 0 || status.st_size < 0)
         return false;
-    const bool isFolder = S_ISDIR(status.st_mode);
-    if (!isFolder && !S_ISREG(status.st_mode))
+    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
         return false;
-    // O_NONBLOCK: should the entry have become a FIFO since, the open does not wait.
-    const int opened = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (isFolder ? O_DIRECTORY : 0));
-    if (opened < 0)
-        return false;
-    close(opened);
-    return true;
+    return faccessat(folder, name, R_OK, AT_EACCESS) == 0;
 }
 
 }
