@@ -12,8 +12,10 @@ namespace {
 std::atomic<std::uint32_t> EntryLimit { MaxArchiveEntries };
 std::atomic<std::uint64_t> ListLimit { MaxArchiveListBytes };
 
-constexpr std::uint32_t EntriesPerBlock = 4096;
-constexpr std::uint32_t NameBlockSize = 64 * 1024;
+// Small enough that the list of a small folder takes little (64 KiB), large enough
+// that a million entries take a thousand blocks.
+constexpr std::uint32_t EntriesPerBlock = 1024;
+constexpr std::uint32_t NameBlockSize = 16 * 1024;
 
 bool IsFolder(const ArchiveEntry& entry)
 {

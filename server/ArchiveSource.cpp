@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t CrcSpaceSize = 128 * 1024;
 
-static_assert(ArchivePieceCapacity >= LongestLocalHeader + InlineFileLimit, "A small file's record fits a piece.");
+static_assert(ArchivePieceCapacity >= SmallestPieceCapacity, "A small file's record fits every piece.");
 
 bool IsFolder(const ArchiveEntry& entry)
 {
@@ -141,6 +141,7 @@ ZipEntryFacts FactsForRecord(ArchiveSource& source, std::uint32_t index)
 // The records being made into the piece: what of the piece is filled, and where
 // the archive's bytes of it begin (a range may start inside the first record).
 struct PieceFill {
+    std::size_t Capacity;
     std::size_t Filled = 0;
     std::size_t Skip = 0;
     std::uint64_t At; // The archive's offset of the next byte to make.
@@ -154,7 +155,7 @@ bool Fits(PieceFill& fill, const ArchiveSpan& span, std::size_t length)
         fill.Skip = static_cast<std::size_t>(fill.At - span.Start);
         return true;
     }
-    return fill.Filled + length <= ArchivePieceCapacity;
+    return fill.Filled + length <= fill.Capacity;
 }
 
 enum class Made { More, PieceDone, Failed };
@@ -181,7 +182,7 @@ Made MakeLocalRecord(ArchiveSource& source, PieceFill& fill, const ArchiveSpan& 
         return Made::PieceDone;
     std::uint32_t crc = 0;
     if (!OpenForData(source, span.Entry)
-        || CrcOfOpenFile(source.OpenFile, source.OpenFacts, piece, ArchivePieceCapacity, source.Socket, &crc)
+        || CrcOfOpenFile(source.OpenFile, source.OpenFacts, piece, fill.Capacity, source.Socket, &crc)
             != CrcOutcome::Known)
         return Made::Failed;
     KeepCrc(EntryAt(*source.List, span.Entry), crc);
@@ -233,7 +234,9 @@ void StartArchive(void* state, std::uint64_t first, std::uint64_t length)
     auto& source = *static_cast<ArchiveSource*>(state);
     source.Position = first;
     source.End = first + length;
-    source.Piece.reset(new unsigned char[ArchivePieceCapacity]);
+    source.PieceCapacity
+        = static_cast<std::size_t>(std::clamp<std::uint64_t>(length, SmallestPieceCapacity, ArchivePieceCapacity));
+    source.Piece.reset(new unsigned char[source.PieceCapacity]);
 }
 
 PieceStatus NextArchivePiece(void* state, BodyPiece* piece)
@@ -243,7 +246,7 @@ PieceStatus NextArchivePiece(void* state, BodyPiece* piece)
         return PieceStatus::Failed;
     if (source.Position >= source.End)
         return PieceStatus::Finished;
-    PieceFill fill { 0, 0, source.Position };
+    PieceFill fill { source.PieceCapacity, 0, 0, source.Position };
     while (fill.At < source.End) {
         const ArchiveSpan span = FindSpan(*source.List, *source.Layout, source.Cursor, fill.At);
         if (span.Kind == SpanKind::FileData && fill.Filled == 0)
@@ -255,6 +258,8 @@ PieceStatus NextArchivePiece(void* state, BodyPiece* piece)
             break;
     }
     const std::uint64_t length = std::min<std::uint64_t>(fill.Filled - fill.Skip, source.End - source.Position);
+    if (length == 0)
+        return PieceStatus::Failed; // Nothing to give short of the range's end: never so with a true layout.
     *piece = BodyPiece { reinterpret_cast<const char*>(source.Piece.get() + fill.Skip), files::NoFile, 0, length };
     source.Position += length;
     return PieceStatus::Given;

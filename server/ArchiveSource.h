@@ -18,7 +18,10 @@ struct ArchiveList;
 // once for its bytes and its CRC together; a larger one is read for its CRC when
 // the CRC is not known and then sent from the file.
 constexpr std::uint64_t InlineFileLimit = 64 * 1024;
+// The memory that pieces are made in: room for many small files' records, or for
+// the range when it is shorter, but always for the largest one record can be.
 constexpr std::size_t ArchivePieceCapacity = 256 * 1024;
+constexpr std::size_t SmallestPieceCapacity = LongestLocalHeader + InlineFileLimit;
 
 struct ArchiveSource {
     ArchiveList* List; // Each CRC found is kept in its entry.
@@ -30,7 +33,8 @@ struct ArchiveSource {
     int OpenFile = platform::files::NoFile; // A file whose data is being given.
     platform::files::FileFacts OpenFacts {};
     std::uint64_t OpenDataEnd = 0; // Where its data ends in the archive.
-    std::unique_ptr<unsigned char[]> Piece; // The memory pieces are made here.
+    std::unique_ptr<unsigned char[]> Piece; // The memory pieces are made here,
+    std::size_t PieceCapacity = 0; // of this size.
     std::unique_ptr<unsigned char[]> CrcSpace; // Read space for the CRCs of the central directory.
     char Path[ResolvedPathCapacity]; // The last file opened.
     char Name[ResolvedPathCapacity]; // The last entry's path in the archive.

@@ -17,9 +17,9 @@ MIB, GIB = 1 << 20, 1 << 30
 THOUSAND_FILES = 1000
 SMALL_FOLDERS, SMALL_PER_FOLDER, SMALL_SIZE = 100, 1000, 100
 FILM_SIZE = 5 * GIB
-# What the server's list of an archive takes: blocks of 4,096 entries of 48 bytes,
-# and blocks of 64 KiB for the names.
-ENTRY_BLOCK, NAME_BLOCK = 4096 * 48, 64 * 1024
+# What the server's list of an archive takes: blocks of 1,024 entries of 48 bytes,
+# and blocks of 16 KiB for the names.
+ENTRY_BLOCK, NAME_BLOCK = 1024 * 48, 16 * 1024
 
 
 def make_archive_fixture(root):
@@ -98,7 +98,7 @@ def peak_memory_during(server, reader, path):
 
 def list_kib(entries, name_bytes):
     """What the list of an archive of so many entries and name bytes takes, in KiB."""
-    blocks = -(-entries // 4096)
+    blocks = -(-entries // 1024)
     return (blocks * ENTRY_BLOCK + max(1, -(-name_bytes // NAME_BLOCK)) * NAME_BLOCK) / 1024
 
 
@@ -146,7 +146,7 @@ def archive_section(kinds, root, work, reader, rounds, attempt):
             for name, results in collected.items()}
 
 
-# Each row: the figure, its label, and the issue's target for it.
+# Each row: the figure, its label, and the figure it should reach.
 ROWS = [
     ("single_file_MBps", "1,000 MiB as one file, MB/s", ""),
     ("first_archive_MBps", "the same as 1,000 files, first ?zip, MB/s", ""),

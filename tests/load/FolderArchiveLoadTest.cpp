@@ -43,12 +43,12 @@ void MakeSparseFile(const std::string& path, off_t size)
     close(file);
 }
 
-// A folder with a large file and a few small ones, an archive that takes a while.
-void MakeHeldFolder(const TempFolder& root, const std::string& name)
+// A folder with a large file and small ones, an archive that takes a while.
+void MakeHeldFolder(const TempFolder& root, const std::string& name, int notes = 20)
 {
     root.MakeFolder(name);
     MakeSparseFile(root / (name + "/film.bin"), FilmSize);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < notes; ++i)
         root.WriteFile(name + "/note" + std::to_string(i) + ".txt", "note");
 }
 
@@ -68,15 +68,16 @@ std::string HeaderOf(const std::string& head, const std::string& name)
 
 }
 
-// What one held archive's list takes is measured, and the budget set to half as
-// much again: a second archive of the same size, or a listing of 10,000 names, no
-// longer fits while the first is sent; each gets 503 with Retry-After, the log says
-// so at most once a second, and once the first is done all fit again.
+// What one held archive's list takes is measured (6,001 entries: about 370 KiB),
+// and the budget set to half as much again: a second archive of the same size, or
+// a listing of 10,000 names (about 300 KiB while they are sorted), no longer fits
+// while the first is sent; each gets 503 with Retry-After, the log says so at most
+// once a second, and once the first is done all fit again.
 TEST(RequestMemoryBudget, RefusesPastTheBudgetAndLogsOnceASecond)
 {
     TempFolder root("budget");
-    MakeHeldFolder(root, "held");
-    MakeHeldFolder(root, "again");
+    MakeHeldFolder(root, "held", 6000);
+    MakeHeldFolder(root, "again", 6000);
     root.MakeFolder("names");
     for (int i = 0; i < 10000; ++i)
         std::ofstream(root / ("names/entry" + std::to_string(i)));

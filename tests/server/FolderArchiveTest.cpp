@@ -418,16 +418,16 @@ TEST_F(FolderArchive, RefusedPastItsLimits)
 {
     RunningServer server(httpd::test::TestSettings(root));
     // The photos hold 11 entries, and their list takes a block of entries and one of
-    // names: 256 KiB.
+    // names: 64 KiB.
     SetArchiveLimits(11, MaxArchiveListBytes);
     EXPECT_EQ(StatusLineOf(server.Get("/photos/?zip")), "HTTP/1.1 200 OK");
     SetArchiveLimits(10, MaxArchiveListBytes);
     EXPECT_EQ(StatusLineOf(server.Get("/photos/?zip")), "HTTP/1.1 403 Forbidden");
     EXPECT_TRUE(server.WaitForLogLine(
         "The archive /photos/?zip would hold more than 10 entries, more than an archive may; it is refused."));
-    SetArchiveLimits(MaxArchiveEntries, 100 * 1024);
+    SetArchiveLimits(MaxArchiveEntries, 50 * 1024);
     EXPECT_EQ(StatusLineOf(server.Get("/photos/?zip")), "HTTP/1.1 403 Forbidden");
-    EXPECT_TRUE(server.WaitForLogLine("The archive /photos/?zip would need a list of more than 100 KiB, more than an "
+    EXPECT_TRUE(server.WaitForLogLine("The archive /photos/?zip would need a list of more than 50 KiB, more than an "
                                       "archive may; it is refused."));
     EXPECT_TRUE(server.WaitForLogLine("[/photos/?zip -> 127.0.0.1]  HTTP/1.1 403 Forbidden"));
     SetArchiveLimits(MaxArchiveEntries, MaxArchiveListBytes);
