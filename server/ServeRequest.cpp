@@ -65,7 +65,7 @@ bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& 
 // The folder as one archive, logged as its URL with its '/' and the query.
 void SendArchive(ConnectionRecord* record, const Request& request, const char* folderPath)
 {
-    char loggedUrl[RequestUrlCapacity + 4];
+    char loggedUrl[RequestUrlCapacity + sizeof "/?zip"];
     std::size_t length = std::strlen(request.RequestUrl);
     std::memcpy(loggedUrl, request.RequestUrl, length);
     if (length == 0 || loggedUrl[length - 1] != '/')
