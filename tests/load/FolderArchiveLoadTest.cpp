@@ -23,9 +23,11 @@
 #include <fstream>
 #include <unistd.h>
 
+using httpd::test::HeaderOf;
 using httpd::test::HeldClient;
 using httpd::test::RunningServer;
 using httpd::test::SplitReply;
+using httpd::test::StatusLineOf;
 using httpd::test::TempFolder;
 namespace gui = httpd::test::gui;
 
@@ -50,20 +52,6 @@ void MakeHeldFolder(const TempFolder& root, const std::string& name, int notes =
     MakeSparseFile(root / (name + "/film.bin"), FilmSize);
     for (int i = 0; i < notes; ++i)
         root.WriteFile(name + "/note" + std::to_string(i) + ".txt", "note");
-}
-
-std::string StatusLineOf(const std::string& reply)
-{
-    return reply.substr(0, reply.find("\r\n"));
-}
-
-std::string HeaderOf(const std::string& head, const std::string& name)
-{
-    const std::size_t start = head.find("\r\n" + name + ": ");
-    if (start == std::string::npos)
-        return "";
-    const std::size_t value = start + name.size() + 4;
-    return head.substr(value, head.find("\r\n", value) - value);
 }
 
 }

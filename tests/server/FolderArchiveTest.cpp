@@ -19,8 +19,10 @@
 #include <thread>
 #include <unistd.h>
 
+using httpd::test::HeaderOf;
 using httpd::test::RunningServer;
 using httpd::test::SplitReply;
+using httpd::test::StatusLineOf;
 using httpd::test::TempFolder;
 using httpd::test::ZipReadEntry;
 
@@ -93,20 +95,6 @@ std::uint32_t LocalDosTime(std::int64_t seconds)
         return 0x00210000; // 1980-01-01 00:00:00, the earliest the fields hold.
     return static_cast<std::uint32_t>((local.tm_year - 80) << 25 | (local.tm_mon + 1) << 21 | local.tm_mday << 16
         | local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-}
-
-std::string StatusLineOf(const std::string& reply)
-{
-    return reply.substr(0, reply.find("\r\n"));
-}
-
-std::string HeaderOf(const std::string& head, const std::string& name)
-{
-    const std::size_t start = head.find("\r\n" + name + ": ");
-    if (start == std::string::npos)
-        return "";
-    const std::size_t value = start + name.size() + 4;
-    return head.substr(value, head.find("\r\n", value) - value);
 }
 
 bool ReadBack(const std::string& archive, std::vector<ZipReadEntry>& entries, std::string& error)
