@@ -127,9 +127,9 @@ bool FindNextEntry(FolderSearch* search, FolderEntry* entry);
 void FindClose(FolderSearch* search);
 
 // Folder walk: the entries of one folder in the order of a search, each a regular
-// file or a folder (links followed) that this process can open for reading. "."
-// and "..", entries that cannot be opened, and sockets, FIFOs and devices (which
-// are not even opened) are passed over.
+// file or a folder (links followed) that this process may open for reading, as the
+// system's own check of the rights says; nothing is opened. ".", "..", entries
+// that may not be opened, and sockets, FIFOs and devices are passed over.
 struct WalkEntry {
     bool IsFolder;
     FileFacts Facts; // A folder's Size is 0.

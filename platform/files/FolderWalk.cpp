@@ -1,5 +1,5 @@
 // Folder walks: the entries of one folder in the order of a search, each examined
-// and opened once, so that what a walk yields can be read when it is sent.
+// once, and only those yielded that could be read when they are sent.
 #include "platform/files/Files.h"
 #include "platform/files/detail/FileStatus.h"
 #include "platform/files/detail/SortedNames.h"
