@@ -16,6 +16,10 @@ Sections (--only picks some, comma-separated; all run by default):
                  127.0.0.3's fetches of 1 KiB once a second meanwhile
   syscalls       system calls and context switches per request during the 1 KiB wrk runs
   profile        (also --profile) a perf cpu-clock profile of ours during the c16 run
+  archive        ours: a folder of 1,000 files (1 GiB) as one archive, first and second
+                 download, against one file of the same size; the first byte of a
+                 folder of 100,000 small files; memory beyond idle during a 5 GiB archive
+                 and during the 5 GiB file
 
 The noisy figures (single stream, wrk) run in rounds, each round visiting every server
 in a rotated order, so that drift on a shared machine hits all alike; the report gives
@@ -41,11 +45,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 
-from harness import measures, report, slowhead, stalled, syscalls  # noqa: E402
+from harness import archive, measures, report, slowhead, stalled, syscalls  # noqa: E402
 from harness.processes import descriptor_limits, raise_descriptor_limit  # noqa: E402
 from harness.servers import ServerKind, find_binary, make_fixture  # noqa: E402
 
-SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "stalled", "syscalls", "profile"]
+SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "stalled", "syscalls", "profile",
+            "archive"]
 # Ours ends a reply whose client acknowledges nothing for 4 x SocketTimeout (15 s by
 # default); nginx's send_timeout is 60 s by default too.
 STALL_LIMIT_SECONDS = 60
@@ -225,6 +230,17 @@ def stalled_section(options, root, work, figures):
         figures[kind.name]["stalled"] = attempt(f"stalled {options.stalled_readers} {kind.name}", run)
 
 
+def archive_figures(options, root, work, figures):
+    """The archive section: its own fixture, a fresh server of ours each round."""
+    archive.make_archive_fixture(root)
+    reader = os.path.join(work, "FastReader")
+    if not os.path.exists(reader):
+        subprocess.run(["g++", "-O2", "-o", reader, os.path.join(HERE, "FastReader.cpp")], check=True)
+    results = archive.archive_section(options.kinds, root, work, reader, options.rounds, attempt)
+    for name, result in results.items():
+        figures[name]["archive"] = result
+
+
 def main():
     options = parse_arguments()
     limit = raise_descriptor_limit(max(options.slow_counts + [options.stalled_readers]) + 4096)
@@ -259,6 +275,8 @@ def main():
             slowhead_section(options, root, work, figures)
         if "stalled" in options.sections:
             stalled_section(options, root, work, figures)
+        if "archive" in options.sections:
+            archive_figures(options, root, work, figures)
     finally:
         for server in servers:
             server.stop()
@@ -268,6 +286,7 @@ def main():
     with open(os.path.join(options.build, "bench-results.json"), "w") as out:
         json.dump({"meta": meta, "servers": figures, "ratios": ratios}, out, indent=1)
     report.print_report(figures, ours, names, ratios)
+    archive.print_archive(figures, ours)
     if meta.get("syscall_counting", {}).get("method") != "perf" and "syscalls" in options.sections:
         print(f"\nSystem calls: {meta['syscall_counting']['reason']}")
     for name in ours:

@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "server/ListingPieces.h"
 #include "server/ListingTypeText.h"
+#include "server/RequestMemory.h"
 
 #include <cstring>
 #include <memory>
@@ -43,10 +44,12 @@ struct ListingWriter {
     void Keep(const ListingPiece& piece) { Length += piece.Length; }
 };
 
-void WriteRows(ListingWriter& writer, const char* folderPath, const char* url, ListedFolder folder)
+void WriteRows(
+    ListingWriter& writer, const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory)
 {
     files::FolderEntry entry;
-    files::FolderSearch* search = files::FindFirstEntry(folderPath, &entry);
+    const files::NameMemory names = NameMemoryFor(memory);
+    files::FolderSearch* search = files::FindFirstEntry(folderPath, &entry, &names);
     // A folder that cannot be searched gives a page without rows.
     if (!search)
         return;
@@ -67,7 +70,7 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const char* url, L
 
 }
 
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder)
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory)
 {
     int file = files::CreateListingFile();
     if (file == files::NoFile)
@@ -81,7 +84,12 @@ int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder 
     piece = writer->Next();
     FormatListingTableHead(piece, url);
     writer->Keep(piece);
-    WriteRows(*writer, folderPath, url, folder);
+    WriteRows(*writer, folderPath, url, folder, memory);
+    // A page without the rows that the budget refused would be no truthful listing.
+    if (memory.Refused) {
+        files::CloseFile(file);
+        return files::NoFile;
+    }
     piece = writer->Next();
     FormatListingFooter(piece);
     writer->Keep(piece);

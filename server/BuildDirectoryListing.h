@@ -8,8 +8,12 @@ constexpr const char* ListingContentType = "text/html; charset=utf-8";
 // outside the root and is therefore not listed.
 enum class ListedFolder { Root, BelowRoot };
 
+struct RequestMemory;
+
 // Writes the listing of the folder at folderPath, whose decoded URL (ending with
 // '/') is url, into a new temporary file and returns it open and positioned at its
 // start; closing it removes it. Every name and text is HTML-escaped and every link
-// percent-encoded. NoFile when no file could be made.
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder);
+// percent-encoded. The folder's names take their memory from memory while they are
+// read. NoFile when no file could be made, or the memory was refused (memory is
+// then marked Refused).
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory);

@@ -16,12 +16,19 @@ bool ClientCopyIsCurrent(const Request& request, const FileValidators& validator
 }
 
 // An If-Range that does not match asks for the whole file: the client's part
-// belongs to another version.
-bool RangeApplies(const Request& request, const FileValidators* validators)
+// belongs to another version. An archive's date says less than its tag: a file
+// replaced by an older one, or a change within the newest second, leaves it as it
+// was, so only the tag lets a range of an archive apply.
+bool RangeApplies(const Request& request, TargetKind kind, const FileValidators* validators)
 {
     if (request.Range.Form == RangeForm::None)
         return false;
-    return !request.HasIfRange || (validators && IfRangeMatches(request.IfRange, *validators));
+    if (!request.HasIfRange)
+        return true;
+    if (!validators)
+        return false;
+    return kind == TargetKind::Archive ? IfRangeMatchesTag(request.IfRange, *validators)
+                                       : IfRangeMatches(request.IfRange, *validators);
 }
 
 }
@@ -33,7 +40,7 @@ FileReplyPlan ChooseFileReply(
         return { Status::NotFound, 0, size };
     if (validators && ClientCopyIsCurrent(request, *validators))
         return { Status::NotModified, 0, 0 };
-    if (!RangeApplies(request, validators))
+    if (!RangeApplies(request, kind, validators))
         return { Status::Ok, 0, size };
     const ByteSpan span = FitRangeToSize(request.Range, size);
     switch (span.Fit) {

@@ -8,9 +8,10 @@ enum class Status;
 struct FileValidators;
 struct Request;
 
-// What is sent: a file in the root (with validators), a listing, or the 404
-// document, which is always sent whole under its own status.
-enum class TargetKind { File, Listing, NotFoundDocument };
+// What is sent: a file in the root (with validators), a listing, the 404 document,
+// which is always sent whole under its own status, or a folder's archive (with
+// validators, of which If-Range takes the entity tag alone).
+enum class TargetKind { File, Listing, NotFoundDocument, Archive };
 
 struct FileReplyPlan {
     Status ReplyStatus; // Ok, PartialContent, NotModified, NotFound or RangeNotSatisfiable.

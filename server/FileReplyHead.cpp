@@ -32,7 +32,7 @@ unsigned long long Number(std::uint64_t value)
 }
 
 std::size_t FormatFileReplyHead(char (&text)[FileReplyHeadCapacity], const FileReplyPlan& plan, std::uint64_t size,
-    const char* mimeType, const FileValidators* validators)
+    const char* mimeType, const FileValidators* validators, const char* extraHeader)
 {
     HeadText head { text };
     head.Line("%s\r\nServer: %s\r\n", StatusText(plan.ReplyStatus), ServerString);
@@ -47,6 +47,8 @@ std::size_t FormatFileReplyHead(char (&text)[FileReplyHeadCapacity], const FileR
         head.Line("%s", "Accept-Ranges: bytes\r\n");
     if (validators)
         head.Line("Last-Modified: %s\r\nETag: %s\r\n", validators->LastModified, validators->EntityTag);
+    if (extraHeader && plan.ReplyStatus != Status::NotModified)
+        head.Line("%s\r\n", extraHeader);
     // The connection closes after the reply, and an HTTP/1.1 server must say so: a
     // client that took it as persistent would send its next request into the close
     // and have to try again ([RFC9112] 9.6).

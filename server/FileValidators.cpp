@@ -64,6 +64,11 @@ bool IfNoneMatchMatches(const char* text, const char* entityTag)
 
 bool IfRangeMatches(const char* value, const FileValidators& validators)
 {
+    return IfRangeMatchesTag(value, validators) || std::strcmp(value, validators.LastModified) == 0;
+}
+
+bool IfRangeMatchesTag(const char* value, const FileValidators& validators)
+{
     // A weak tag never matches here: a range needs the very same bytes.
-    return std::strcmp(value, validators.EntityTag) == 0 || std::strcmp(value, validators.LastModified) == 0;
+    return std::strcmp(value, validators.EntityTag) == 0;
 }

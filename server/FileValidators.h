@@ -26,3 +26,5 @@ bool IfNoneMatchMatches(const char* value, const char* entityTag);
 // Whether an If-Range value lets the range apply: exactly the strong entity tag,
 // or exactly the Last-Modified date ([RFC9110] 13.1.5).
 bool IfRangeMatches(const char* value, const FileValidators& validators);
+// Whether it is exactly the strong entity tag.
+bool IfRangeMatchesTag(const char* value, const FileValidators& validators);

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 // Holds the longest piece: the table head with a URL of 4,095 bytes (the longest
-// path there is), every byte escaped as "&quot;"; a row's link has that URL and a
-// 255-byte name percent-encoded, which is shorter.
-constexpr std::size_t ListingPieceCapacity = 32 * 1024;
+// path there is), every byte escaped as "&quot;" in the heading and percent-encoded
+// in the archive's link; a row's link has that URL and a 255-byte name
+// percent-encoded, which is shorter.
+constexpr std::size_t ListingPieceCapacity = 48 * 1024;
 
 // Where a piece is formatted: at least ListingPieceCapacity bytes, so that the
 // writer can have pieces formatted right where they go out, without a copy.
@@ -21,6 +22,7 @@ struct ListingPiece {
 
 // url is the folder's decoded URL, ending with '/'.
 void FormatListingHead(ListingPiece& piece, const char* url);
+// The heading, the link to the folder as one archive, and the table's first row.
 void FormatListingTableHead(ListingPiece& piece, const char* url);
 // One entry: white for the first row and every second after it; folders in bold;
 // the link text and the type text cut to 40 characters.

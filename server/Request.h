@@ -25,6 +25,7 @@ enum class RequestMethod {
 struct Request {
     char RequestUrl[RequestUrlCapacity]; // As received: nothing decoded.
     RequestMethod Method;
+    bool WantsArchive; // The query was exactly "zip": a folder as one archive.
     bool LineTooLong; // The GET or HEAD line was longer than a head line may be.
     ByteRangeRequest Range; // From the last Range line.
     bool HasIfRange;
@@ -41,6 +42,7 @@ inline void StartRequest(Request& request)
 {
     request.RequestUrl[0] = '\0';
     request.Method = RequestMethod::None;
+    request.WantsArchive = false;
     request.LineTooLong = false;
     request.Range = ByteRangeRequest { RangeForm::None, 0, 0 };
     request.HasIfRange = false;

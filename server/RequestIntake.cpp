@@ -96,6 +96,10 @@ void TakeMethodLine(
     const std::size_t urlLength = std::strcspn(url, "? ");
     std::memcpy(request.RequestUrl, url, urlLength);
     request.RequestUrl[urlLength] = '\0';
+    // Every other query is ignored, as it always was.
+    const char* query = url + urlLength;
+    request.WantsArchive
+        = query[0] == '?' && std::strncmp(query + 1, "zip", 3) == 0 && (query[4] == ' ' || query[4] == '\0');
 }
 
 bool TakeHeader(const char* line, Request& request)

@@ -21,7 +21,8 @@ bool TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading
 enum class LineLength { Whole, Cut };
 
 // Sorts one head line into request: a GET or HEAD line (any letter case) sets the
-// RequestLine, the method and the URL, cut at the first '?' or space; Range,
+// RequestLine, the method and the URL, cut at the first '?' or space, and whether
+// the query is exactly "zip"; Range,
 // If-Range, If-None-Match and If-Modified-Since lines (names in any case) set what
 // they name; every other line is ignored.
 void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength length, Request& request);

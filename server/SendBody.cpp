@@ -12,6 +12,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/net/Sockets.h"
+#include "server/BodySource.h"
 #include "server/ConnectionRecord.h"
 #include "server/SessionStatistics.h"
 #include "server/StallWatch.h"
@@ -26,10 +27,9 @@ namespace {
 // Large enough that sendfile runs near what the machine can carry; nothing outside
 // the server can tell the block size.
 constexpr std::size_t BlockSize = 64 * 1024;
-
 // A body on its way: what has been counted of it so far, in the record and in the
 // total, and the watch over the client's progress.
-struct BodySend {
+struct BodyCount {
     ConnectionRecord* Record;
     int Socket;
     std::size_t HeadLength;
@@ -47,85 +47,143 @@ struct BodySend {
     }
 };
 
+// The piece being sent, and how much of it is left.
+struct PieceReader {
+    BodySource& Source;
+    BodyPiece Piece {};
+    std::uint64_t Left = 0;
+};
+
+enum class StepEnd {
+    Sent, // Bytes went, or a piece was taken; go on.
+    WouldWait, // The socket takes no more for now.
+    Stopped, // The source failed or ended before the body did, or a file ended early.
+    Lost, // The connection failed.
+};
+
+struct Step {
+    std::size_t Bytes;
+    StepEnd End;
+};
+
+// Takes the next piece once the last has gone whole, and sends up to maxBytes of it.
+Step SendStep(PieceReader& reader, int socket, std::size_t maxBytes)
+{
+    if (reader.Left == 0) {
+        if (reader.Source.Next(reader.Source.State, &reader.Piece) != PieceStatus::Given)
+            return Step { 0, StepEnd::Stopped };
+        reader.Left = reader.Piece.Length;
+        if (reader.Piece.File != files::NoFile && !files::SetPosition(reader.Piece.File, reader.Piece.Offset))
+            return Step { 0, StepEnd::Stopped };
+        return Step { 0, StepEnd::Sent };
+    }
+    const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, reader.Left));
+    Step step {};
+    if (reader.Piece.File == files::NoFile) {
+        const net::SendOutcome sent
+            = net::SendAvailable(socket, reader.Piece.Data + (reader.Piece.Length - reader.Left), most);
+        step = Step { sent.Bytes, sent.Failed ? StepEnd::Lost : sent.WouldWait ? StepEnd::WouldWait : StepEnd::Sent };
+    } else {
+        const files::BlockOutcome block = files::SendFileBlock(reader.Piece.File, socket, most);
+        // A file that ends before its piece, or cannot be read, ends the body.
+        step = Step { block.Bytes,
+            block.SendFailed       ? StepEnd::Lost
+                : block.WouldWait  ? StepEnd::WouldWait
+                : block.Bytes == 0 ? StepEnd::Stopped
+                                   : StepEnd::Sent };
+    }
+    reader.Left -= step.Bytes;
+    return step;
+}
+
+// After the last byte: whether the source still stands by what it gave.
+bool SourceFinishedWell(PieceReader& reader)
+{
+    BodyPiece extra {};
+    return reader.Left == 0 && reader.Source.Next(reader.Source.State, &extra) == PieceStatus::Finished;
+}
+
 enum class ClientState { Receiving, Gone };
 
 // Looks at the client's progress and, when asked, counts what it has received of
 // the bytes handed so far. Gone when the connection was lost, or when the client
 // has acknowledged nothing new for the stall limit; its unsent bytes are then
 // dropped, as it will never take them.
-ClientState LookAtClient(BodySend& send, std::uint64_t handed, bool countsReceived)
+ClientState LookAtClient(BodyCount& count, std::uint64_t handed, bool countsReceived)
 {
-    const net::PeerProgress progress = net::ReadPeerProgress(send.Socket);
+    const net::PeerProgress progress = net::ReadPeerProgress(count.Socket);
     if (countsReceived && !progress.Known)
-        send.CountUpTo(handed); // The system cannot tell: as handed, as before.
+        count.CountUpTo(handed); // The system cannot tell: as handed, as before.
     else if (countsReceived) {
         const std::uint64_t body
-            = progress.Acknowledged > send.HeadLength ? progress.Acknowledged - send.HeadLength : 0;
-        send.CountUpTo(std::min(body, handed));
+            = progress.Acknowledged > count.HeadLength ? progress.Acknowledged - count.HeadLength : 0;
+        count.CountUpTo(std::min(body, handed));
     }
     if (progress.Known && progress.Lost)
         return ClientState::Gone;
-    if (KeepsProgressing(send.Watch, progress))
+    if (KeepsProgressing(count.Watch, progress, count.HeadLength + handed))
         return ClientState::Receiving;
-    net::DropUnsentOnClose(send.Socket);
+    net::DropUnsentOnClose(count.Socket);
     return ClientState::Gone;
 }
 
 // Waits until the client has received every byte handed, or is gone.
-bool WaitUntilReceived(BodySend& send, std::uint64_t handed)
+bool WaitUntilReceived(BodyCount& count, std::uint64_t handed)
 {
     // Short waits first: on a fast network the last bytes arrive in a moment.
     for (std::uint32_t wait = 1;; wait = std::min(wait * 2, ProgressLookInterval)) {
-        if (LookAtClient(send, handed, true) == ClientState::Gone)
+        if (LookAtClient(count, handed, true) == ClientState::Gone)
             return false;
-        if (send.Counted >= handed)
+        if (count.Counted >= handed)
             return true;
-        net::WaitUnlessFailed(send.Socket, wait);
+        net::WaitUnlessFailed(count.Socket, wait);
     }
 }
 
-bool SendCountedAsHanded(BodySend& send, int file, std::uint64_t length)
+bool SendCountedAsHanded(BodyCount& count, PieceReader& reader, std::uint64_t length)
 {
     for (std::uint64_t sent = 0; sent < length;) {
-        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
-        const files::BlockOutcome block = files::SendFileBlock(file, send.Socket, blockSize);
-        if (block.SendFailed)
+        const Step step = SendStep(
+            reader, count.Socket, static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent)));
+        sent += step.Bytes;
+        count.CountUpTo(sent);
+        if (step.End == StepEnd::Stopped || step.End == StepEnd::Lost)
             return false;
-        sent += block.Bytes;
-        send.CountUpTo(sent);
         // The send time-out ran out without room: time to look at the client.
-        if (block.WouldWait && LookAtClient(send, sent, false) == ClientState::Gone)
+        if (step.End == StepEnd::WouldWait && LookAtClient(count, sent, false) == ClientState::Gone)
             return false;
-        if (block.Bytes == 0 && !block.WouldWait)
-            return true; // The end of the file, or a failed read, ends the body.
     }
-    return true;
+    return SourceFinishedWell(reader);
 }
 
-bool SendCountedAsReceived(BodySend& send, int file, std::uint64_t length)
+bool SendCountedAsReceived(BodyCount& count, PieceReader& reader, std::uint64_t length)
 {
-    net::SetWaiting(send.Socket, false);
+    net::SetWaiting(count.Socket, false);
     std::uint64_t sent = 0;
     while (sent < length) {
-        const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent));
-        const files::BlockOutcome block = files::SendFileBlock(file, send.Socket, blockSize);
-        sent += block.Bytes;
-        if (LookAtClient(send, sent, true) == ClientState::Gone || block.SendFailed)
+        const Step step = SendStep(
+            reader, count.Socket, static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, length - sent)));
+        sent += step.Bytes;
+        if (LookAtClient(count, sent, true) == ClientState::Gone || step.End == StepEnd::Lost)
             return false;
-        if (block.WouldWait)
-            (void)net::WaitWritable(send.Socket, ProgressLookInterval);
-        else if (block.Bytes == 0)
-            break; // The end of the file, or a failed read, ends the body.
+        if (step.End == StepEnd::Stopped) {
+            // What went out before the end still counts once it has arrived.
+            (void)WaitUntilReceived(count, sent);
+            return false;
+        }
+        if (step.End == StepEnd::WouldWait)
+            (void)net::WaitWritable(count.Socket, ProgressLookInterval);
     }
-    return WaitUntilReceived(send, sent);
+    return SourceFinishedWell(reader) && WaitUntilReceived(count, sent);
 }
 
 }
 
-bool SendBody(ConnectionRecord* record, int file, int socket, std::uint64_t length, std::size_t headLength)
+bool SendBody(ConnectionRecord* record, BodySource& source, int socket, std::uint64_t length, std::size_t headLength)
 {
-    BodySend send { record, socket, headLength, StartStallWatch() };
+    BodyCount count { record, socket, headLength, StartStallWatch() };
+    PieceReader reader { source };
     if (length <= CountedAsHanded)
-        return SendCountedAsHanded(send, file, length);
-    return SendCountedAsReceived(send, file, length);
+        return SendCountedAsHanded(count, reader, length);
+    return SendCountedAsReceived(count, reader, length);
 }

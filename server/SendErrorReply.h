@@ -9,6 +9,10 @@ struct Request;
 
 ReplyBody ReplyBodyFor(const Request& request);
 
+// Sets the record's StatusLine and sends the error reply (FormatErrorReply), without
+// a log line, leaving the connection open.
+void SendErrorReplyBytes(ConnectionRecord* record, Status status, ReplyBody body, const char* extraHeader = nullptr);
+
 // Sets the record's StatusLine, sends the error reply (FormatErrorReply), logs
 // "[url -> client]  status" (or "[client]  status" without a url) and closes the
 // connection. The caller must not touch the record afterwards.

@@ -7,7 +7,9 @@
 #include "server/ConnectionRecord.h"
 #include "server/MapUrlToPath.h"
 #include "server/Request.h"
+#include "server/RequestMemory.h"
 #include "server/SendErrorReply.h"
+#include "server/SendFolderArchive.h"
 #include "server/StatusLineTable.h"
 #include "server/TransferFile.h"
 #include "server/UrlCoding.h"
@@ -45,9 +47,9 @@ void CopyWithSlash(const char* text, char (&copy)[RequestUrlCapacity])
 }
 
 // The folder's listing as the target; false when none could be made. The page and
-// the log line name the folder with its '/'.
+// the log line name the folder with its '/'. Its names take memory from memory.
 bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& request, ReplyTarget& target,
-    char (&loggedUrl)[RequestUrlCapacity], const char* localRoot)
+    char (&loggedUrl)[RequestUrlCapacity], const char* localRoot, RequestMemory& memory)
 {
     char listedUrl[RequestUrlCapacity];
     CopyWithSlash(decodedUrl, listedUrl);
@@ -55,9 +57,21 @@ bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& 
     target.LoggedUrl = loggedUrl;
     target.Kind = TargetKind::Listing;
     const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
-    target.File = BuildDirectoryListing(folderPath, listedUrl, folder);
+    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, memory);
     std::strcpy(target.MimeType, ListingContentType);
     return target.File != platform::files::NoFile;
+}
+
+// The folder as one archive, logged as its URL with its '/' and the query.
+void SendArchive(ConnectionRecord* record, const Request& request, const char* folderPath)
+{
+    char loggedUrl[RequestUrlCapacity + sizeof "/?zip"];
+    std::size_t length = std::strlen(request.RequestUrl);
+    std::memcpy(loggedUrl, request.RequestUrl, length);
+    if (length == 0 || loggedUrl[length - 1] != '/')
+        loggedUrl[length++] = '/';
+    std::strcpy(loggedUrl + length, "?zip");
+    SendFolderArchive(record, request, folderPath, loggedUrl);
 }
 
 }
@@ -92,6 +106,12 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     // folder or nothing, and give what the reply needs of it.
     OpenedPath opened = OpenPath(target.ResolvedPath);
     if (opened.Kind == OpenedKind::Folder) {
+        // An archive shows what a listing would, so it is there only when listings are.
+        if (request.WantsArchive) {
+            if (!settings.EnableDirList)
+                return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+            return SendArchive(record, request, target.ResolvedPath);
+        }
         std::strcpy(folderPath, target.ResolvedPath);
         opened = AppendDefaultFile(target.ResolvedPath, settings.DefaultFile)
             ? OpenPath(target.ResolvedPath)
@@ -99,8 +119,10 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
         if (opened.Kind == OpenedKind::Missing) {
             if (!settings.EnableDirList)
                 return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
-            if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot))
-                return SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
+            RequestMemory memory;
+            if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot, memory))
+                return memory.Refused ? RefuseForMemory(record, target.LoggedUrl, body)
+                                      : SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
             return TransferFile(record, request, target);
         }
     } else if (opened.Kind == OpenedKind::Missing) {

@@ -22,10 +22,10 @@ StallWatch StartStallWatch()
     return StallWatch { StallLimitMilliseconds(ReadSocketTimeout()), 0, platform::clock::GetTickCount() };
 }
 
-bool KeepsProgressing(StallWatch& watch, const platform::net::PeerProgress& progress)
+bool KeepsProgressing(StallWatch& watch, const platform::net::PeerProgress& progress, std::uint64_t handed)
 {
     const std::uint32_t now = platform::clock::GetTickCount();
-    if (!progress.Known || progress.Acknowledged > watch.Acknowledged) {
+    if (!progress.Known || progress.Acknowledged > watch.Acknowledged || progress.Acknowledged >= handed) {
         watch.Acknowledged = std::max(watch.Acknowledged, progress.Acknowledged);
         watch.ProgressTicks = now;
         return true;

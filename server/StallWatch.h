@@ -25,6 +25,9 @@ struct StallWatch {
 // Connection thread, when its reply starts.
 StallWatch StartStallWatch();
 
-// Takes in the client's progress; false once nothing new has been acknowledged for
-// the limit. Progress the system cannot tell counts as progress.
-bool KeepsProgressing(StallWatch& watch, const platform::net::PeerProgress& progress);
+// Takes in the client's progress, handed the bytes sent on the connection so far;
+// false once nothing new has been acknowledged for the limit while bytes waited
+// for the client. Time in which the client had everything it was handed (the
+// server itself was busy, say reading files for a checksum) is no stall, and
+// progress the system cannot tell counts as progress.
+bool KeepsProgressing(StallWatch& watch, const platform::net::PeerProgress& progress, std::uint64_t handed);

@@ -28,6 +28,13 @@ struct FileFacts {
     std::uint64_t Size;
     std::int64_t ModifiedSeconds; // Since 1970, UTC.
     std::uint32_t ModifiedNanoseconds;
+    // Which file it is, and when its content or its entry last changed in any way
+    // (a time no program can set back): together with the size and modification
+    // time, what tells one version of a file from another.
+    std::uint64_t Device;
+    std::uint64_t Inode;
+    std::int64_t ChangedSeconds;
+    std::uint32_t ChangedNanoseconds;
 };
 
 enum class OpenedKind {
@@ -88,6 +95,15 @@ void CloseFile(int file);
 // Appends bytes at the file's position; false when not all were written.
 bool WriteFile(int file, const void* data, std::size_t length);
 
+// Memory that a folder's names may take, asked for before they grow: Take may
+// refuse, which ends the search as one of a folder that cannot be searched, and
+// Release gives back what was taken once the names are freed. Both get Context.
+struct NameMemory {
+    bool (*Take)(void* context, std::size_t bytes);
+    void (*Release)(void* context, std::size_t bytes);
+    void* Context;
+};
+
 // Folder search. Yields ".", then "..", then the folder's other entries sorted by
 // name (letters a-z folded to upper case, then byte order). Hidden entries are
 // listed like any other.
@@ -103,10 +119,34 @@ struct FolderEntry {
 struct FolderSearch;
 
 // Starts a search of the folder and yields its first entry; null when the folder
-// cannot be searched.
-[[nodiscard]] FolderSearch* FindFirstEntry(const char* folderPath, FolderEntry* entry);
+// cannot be searched. The names take memory (about their length and 5 bytes each)
+// from memory when it is given.
+[[nodiscard]] FolderSearch* FindFirstEntry(
+    const char* folderPath, FolderEntry* entry, const NameMemory* memory = nullptr);
 // The next entry; false when there is none left.
 bool FindNextEntry(FolderSearch* search, FolderEntry* entry);
 void FindClose(FolderSearch* search);
+
+// Folder walk: the entries of one folder in the order of a search, each a regular
+// file or a folder (links followed) that this process may open for reading, as the
+// system's own check of the rights says; nothing is opened. ".", "..", entries
+// that may not be opened, and sockets, FIFOs and devices are passed over.
+struct WalkEntry {
+    bool IsFolder;
+    FileFacts Facts; // A folder's Size is 0.
+    const char* Name; // Valid until the next entry.
+    std::size_t NameLength;
+};
+
+struct WalkedFolder;
+
+// Opens the folder at path and reads its names, taking their memory from memory
+// when given; facts gets the folder's own. Null when it cannot be opened or
+// searched, or the memory was refused.
+[[nodiscard]] WalkedFolder* OpenWalkedFolder(const char* path, FileFacts* facts, const NameMemory* memory = nullptr);
+// The next entry; false when there is none left.
+bool NextWalkEntry(WalkedFolder* folder, WalkEntry* entry);
+// Closes the folder and gives its names' memory back.
+void CloseWalkedFolder(WalkedFolder* folder);
 
 }

@@ -1,5 +1,6 @@
 // Opening a path for reading, a file's size, time and position, and closing it.
 #include "platform/files/Files.h"
+#include "platform/files/detail/FileStatus.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,18 +9,14 @@
 
 namespace platform::files {
 
+using detail::FactsFromStatus;
+
 static_assert(sizeof(off_t) == 8, "Sizes and offsets of files must be 64-bit.");
 
 namespace {
 
 // The sequential-scan hint pays only for a file read in more than one go.
 constexpr off_t SequentialHintFrom = 64 * 1024;
-
-FileFacts FactsOf(const struct stat& status)
-{
-    return FileFacts { static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-        static_cast<std::uint32_t>(status.st_mtim.tv_nsec) };
-}
 
 // What a path that could not be opened names: nothing (so the reply is "not
 // found"), a folder that may be entered but not listed (its default file may still
@@ -58,7 +55,7 @@ OpenedPath OpenPath(const char* path)
     // behind.
     if (status.st_size > SequentialHintFrom)
         (void)posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return OpenedPath { OpenedKind::File, file, FactsOf(status) };
+    return OpenedPath { OpenedKind::File, file, FactsFromStatus(status) };
 }
 
 int OpenForReading(const char* path)
@@ -80,7 +77,7 @@ FileFacts GetFileFacts(int file)
     struct stat status { };
     if (fstat(file, &status) != 0 || status.st_size < 0)
         return FileFacts {};
-    return FactsOf(status);
+    return FactsFromStatus(status);
 }
 
 std::size_t ReadAt(int file, std::uint64_t offset, void* buffer, std::size_t length)

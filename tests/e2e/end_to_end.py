@@ -94,6 +94,10 @@ class Links(HTMLParser):
             self.targets += [value for name, value in attributes if name == "href"]
 
 
+# A browser sends a link as it stands, with only non-ASCII letters encoded.
+BROWSER_SAFE = "/%!$&'()*+,;=:@~"
+
+
 def fetch(url):
     """Status, Content-Type and body of a GET by Python's own client."""
     try:
@@ -344,12 +348,18 @@ class EndToEnd(ServedSuite):
             for target in links.targets:
                 if target.endswith("/.."):
                     continue
+                if target.endswith("/?zip"):
+                    # The folder as one archive: its query goes as it stands.
+                    status, content_type, _ = fetch(self.base + urllib.parse.quote(target[:-4], safe=BROWSER_SAFE)
+                                                    + "?zip")
+                    with self.subTest(archive=urllib.parse.unquote(target)):
+                        self.assertEqual((status, content_type), (200, "application/zip"))
+                    continue
                 local = os.path.join(self.root, urllib.parse.unquote(target).lstrip("/"))
                 if os.path.isdir(local):
                     folders.append(target)
                     continue
-                # A browser sends the link as it stands, with only non-ASCII letters encoded.
-                status, _, body = fetch(self.base + urllib.parse.quote(target, safe="/%!$&'()*+,;=:@~"))
+                status, _, body = fetch(self.base + urllib.parse.quote(target, safe=BROWSER_SAFE))
                 with self.subTest(link=urllib.parse.unquote(target), length=len(target)):
                     self.assertEqual(status, 200)
                     with open(local, "rb") as file:

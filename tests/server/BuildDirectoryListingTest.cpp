@@ -76,7 +76,9 @@ TEST(BuildDirectoryListing, ExactPage)
     std::string expected = std::string("<html>\r\n<head>\r\n<meta name=\"generator\" content=\"") + ServerString
         + "\">\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
           "<title>Listing of /list/</title>\r\n</head>\r\n"
-          "<body>\r\n<h1>Listing of /list/</h1>\r\n<p><table border=\"0\" cellspacing=\"0\">\r\n"
+          "<body>\r\n<h1>Listing of /list/</h1>\r\n"
+          "<p><a href=\"/list/?zip\">Download this folder as one .zip file</a></p>\r\n"
+          "<p><table border=\"0\" cellspacing=\"0\">\r\n"
           "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
           "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n"
         + Row(true, true, "/list/..", "..", "0", "Folder")
@@ -101,6 +103,10 @@ TEST(BuildDirectoryListing, UrlIsDecodedForThePageAndEscaped)
     std::string body = SplitReply(server.Get("/a%20%3Cb%3E&c/")).Body;
     EXPECT_NE(body.find("<title>Listing of /a &lt;b&gt;&amp;c/</title>"), std::string::npos);
     EXPECT_NE(body.find("<a href=\"/a%20%3Cb%3E%26c/file.txt\">file.txt</a>"), std::string::npos);
+    // The archive's link names the folder as the rows' links do.
+    EXPECT_NE(body.find("</h1>\r\n<p><a href=\"/a%20%3Cb%3E%26c/?zip\">Download this folder as one .zip file</a></p>"
+                        "\r\n<p><table"),
+        std::string::npos);
     EXPECT_EQ(body.find("<b>&c"), std::string::npos);
 }
 

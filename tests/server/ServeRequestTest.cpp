@@ -16,6 +16,7 @@
 
 using httpd::test::RunningServer;
 using httpd::test::SplitReply;
+using httpd::test::StatusLineOf;
 using httpd::test::TempFolder;
 
 namespace {
@@ -43,11 +44,6 @@ protected:
     TempFolder base { "serve" };
     std::string root;
 };
-
-std::string StatusLineOf(const std::string& reply)
-{
-    return reply.substr(0, reply.find("\r\n"));
-}
 
 }
 

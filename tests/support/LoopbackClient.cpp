@@ -100,4 +100,18 @@ Reply SplitReply(const std::string& reply)
     return { reply.substr(0, end), reply.substr(end + 4) };
 }
 
+std::string StatusLineOf(const std::string& reply)
+{
+    return reply.substr(0, reply.find("\r\n"));
+}
+
+std::string HeaderOf(const std::string& head, const std::string& name)
+{
+    const std::size_t start = head.find("\r\n" + name + ": ");
+    if (start == std::string::npos)
+        return "";
+    const std::size_t value = start + name.size() + 4;
+    return head.substr(value, head.find("\r\n", value) - value);
+}
+
 }

@@ -37,4 +37,10 @@ struct Reply {
 };
 Reply SplitReply(const std::string& reply);
 
+// The reply's status line, without its line end.
+std::string StatusLineOf(const std::string& reply);
+// The value of the head's line of that name (as the server writes it: "Name: value"),
+// or empty when there is none.
+std::string HeaderOf(const std::string& head, const std::string& name);
+
 }

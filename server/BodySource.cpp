@@ -1,0 +1,34 @@
+#include "server/BodySource.h"
+
+#include "platform/files/Files.h"
+
+namespace {
+
+void StartRange(void* state, std::uint64_t first, std::uint64_t length)
+{
+    auto* range = static_cast<FileRange*>(state);
+    range->Offset = first;
+    range->Length = length;
+}
+
+PieceStatus NextOfRange(void* state, BodyPiece* piece)
+{
+    auto* range = static_cast<FileRange*>(state);
+    if (range->Given || range->Length == 0)
+        return PieceStatus::Finished;
+    range->Given = true;
+    *piece = BodyPiece { nullptr, range->File, range->Offset, range->Length };
+    return PieceStatus::Given;
+}
+
+void CloseRange(void* state)
+{
+    platform::files::CloseFile(static_cast<FileRange*>(state)->File);
+}
+
+}
+
+BodySource FileRangeSource(FileRange& range)
+{
+    return BodySource { StartRange, NextOfRange, CloseRange, &range };
+}

@@ -1,0 +1,177 @@
+// Folder archives under way: the memory budget that their lists and the listings'
+// names share, a file that grows while its archive is sent, and what the window
+// shows of an archive's download.
+#include "app/StatusTexts.h"
+#include "platform/ui/Controls.h"
+#include "resources/ResourceIds.h"
+#include "server/ConnectionRecord.h"
+#include "server/RequestMemory.h"
+#include "server/SessionStatistics.h"
+#include "tests/load/HeldClient.h"
+#include "tests/load/ServerLogCount.h"
+#include "tests/support/LoopbackClient.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ZipReader.h"
+#include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/EventPump.h"
+#include "tests/support/ui/UserInput.h"
+#include "tests/support/ui/WindowQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+using httpd::test::HeaderOf;
+using httpd::test::HeldClient;
+using httpd::test::RunningServer;
+using httpd::test::SplitReply;
+using httpd::test::StatusLineOf;
+using httpd::test::TempFolder;
+namespace gui = httpd::test::gui;
+
+namespace {
+
+// More than the kernel buffers between a held client and the server, so that a
+// held archive is still under way while the test looks.
+constexpr off_t FilmSize = 16 << 20;
+
+void MakeSparseFile(const std::string& path, off_t size)
+{
+    const int file = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, size), 0);
+    close(file);
+}
+
+// A folder with a large file and small ones, an archive that takes a while.
+void MakeHeldFolder(const TempFolder& root, const std::string& name, int notes = 20)
+{
+    root.MakeFolder(name);
+    MakeSparseFile(root / (name + "/film.bin"), FilmSize);
+    for (int i = 0; i < notes; ++i)
+        root.WriteFile(name + "/note" + std::to_string(i) + ".txt", "note");
+}
+
+}
+
+// What one held archive's list takes is measured (6,001 entries: about 370 KiB),
+// and the budget set to half as much again: a second archive of the same size, or
+// a listing of 10,000 names (about 300 KiB while they are sorted), no longer fits
+// while the first is sent; each gets 503 with Retry-After, the log says so at most
+// once a second, and once the first is done all fit again.
+TEST(RequestMemoryBudget, RefusesPastTheBudgetAndLogsOnceASecond)
+{
+    TempFolder root("budget");
+    MakeHeldFolder(root, "held", 6000);
+    MakeHeldFolder(root, "again", 6000);
+    root.MakeFolder("names");
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream(root / ("names/entry" + std::to_string(i)));
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+
+    auto held = std::make_unique<HeldClient>(server.Port(), "GET /held/?zip HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(held->Connected());
+    ASSERT_GE(server.WhilePumping([&] { return held->ReadAtLeast(4096, std::chrono::seconds(10)); }), 4096u);
+    const std::uint64_t list = RequestMemoryInUse();
+    ASSERT_GT(list, 0u);
+    SetRequestMemoryBudget(list + list / 2);
+
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* url : { "/again/?zip", "/names/" }) {
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(url);
+            const std::string reply = server.Get(url);
+            EXPECT_EQ(StatusLineOf(reply), "HTTP/1.1 503 Service Unavailable");
+            EXPECT_EQ(HeaderOf(reply, "Retry-After"), "5");
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string reason = "refusing more for now.";
+    ASSERT_TRUE(httpd::test::WaitForLogCount(server, reason, 1));
+    EXPECT_LE(httpd::test::CountLogLines(server, reason), static_cast<std::size_t>(seconds) + 1);
+    EXPECT_EQ(RequestMemoryInUse(), list);
+
+    held.reset();
+    EXPECT_TRUE(server.WaitUntilNoClients());
+    EXPECT_EQ(RequestMemoryInUse(), 0u);
+    EXPECT_EQ(StatusLineOf(server.Get("/names/")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(StatusLineOf(server.Get("/again/?zip")), "HTTP/1.1 200 OK");
+    SetRequestMemoryBudget(RequestMemoryBudget);
+}
+
+// A file that grows while it is sent ends the archive there, before an entry whose
+// size would be wrong; the client's resume with its old tag gets the new archive.
+TEST(ChangingArchive, FileThatGrowsEndsTheTransferShort)
+{
+    TempFolder root("growing");
+    MakeHeldFolder(root, "growing");
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    HeldClient client(server.Port(), "GET /growing/?zip HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(64 * 1024, std::chrono::seconds(10)); }), 64u * 1024);
+    {
+        std::ofstream film(root / "growing/film.bin", std::ios::binary | std::ios::app);
+        film << std::string(1 << 20, 'g');
+    }
+    ASSERT_TRUE(server.WhilePumping([&] { return client.ReadToClose(std::chrono::seconds(30)); }));
+    const auto cut = SplitReply(client.Received());
+    const std::uint64_t announced = std::stoull(HeaderOf(cut.Head, "Content-Length"));
+    EXPECT_LT(cut.Body.size(), announced);
+    EXPECT_GE(cut.Body.size(), static_cast<std::size_t>(FilmSize)); // The film went, the notes did not.
+    EXPECT_TRUE(server.WaitForLogLine("[/growing/?zip -> 127.0.0.1]  Transfer interrupted."));
+
+    const auto resumed = SplitReply(server.Fetch("GET /growing/?zip HTTP/1.1\r\nRange: bytes="
+        + std::to_string(cut.Body.size()) + "-\r\nIf-Range: " + HeaderOf(cut.Head, "ETag") + "\r\n\r\n"));
+    EXPECT_EQ(StatusLineOf(resumed.Head), "HTTP/1.1 200 OK");
+    std::vector<httpd::test::ZipReadEntry> entries;
+    std::string error;
+    ASSERT_TRUE(httpd::test::ReadZipDirectory(
+        resumed.Body.size(), [&](std::uint64_t at, std::size_t length) { return resumed.Body.substr(at, length); },
+        entries, error))
+        << error;
+    ASSERT_EQ(entries.size(), 21u);
+    EXPECT_EQ(entries[0].Name, "film.bin");
+    EXPECT_EQ(entries[0].Size, static_cast<std::uint64_t>(FilmSize) + (1 << 20));
+    EXPECT_TRUE(server.WaitUntilNoClients());
+}
+
+// The selected client's request line is the archive's, Data Sent counts the
+// archive's bytes against its length and the progress bar follows; the total
+// grows by exactly the archive.
+TEST(ArchiveProgress, WindowShowsTheArchiveAgainstItsLength)
+{
+    TempFolder root("archive-progress");
+    MakeHeldFolder(root, "photos");
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    const std::uint64_t length
+        = std::stoull(HeaderOf(server.Fetch("HEAD /photos/?zip HTTP/1.1\r\n\r\n"), "Content-Length"));
+    const std::uint64_t totalBefore = SessionStatistics.TotalDataSent.load();
+    HeldClient client(server.Port(), "GET /photos/?zip HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(1 << 20, std::chrono::seconds(10)); }), 1u << 20);
+    ASSERT_TRUE(gui::PumpUntil(
+        [&] { return platform::ui::ListGetCount(server.Window(), IdClientList) == 1; }, std::chrono::seconds(10)));
+    gui::SelectListEntry(server.Window(), IdClientList, 0);
+    // A timer step or two, so that the panel shows what has been received by now.
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1200));
+    EXPECT_EQ(gui::ControlText(server.Window(), IdRequestLine), "GET /photos/?zip HTTP/1.1");
+    EXPECT_EQ(gui::ControlText(server.Window(), IdStatusLine), "HTTP/1.1 200 OK");
+    char lengthText[FormattedSizeLength + 1];
+    FormatSize(lengthText, length);
+    const std::string dataSent = gui::ControlText(server.Window(), IdDataSent);
+    EXPECT_EQ(dataSent.substr(dataSent.find(" / ")), std::string(" / ") + lengthText) << dataSent;
+    const auto* record
+        = static_cast<const ConnectionRecord*>(platform::ui::ListGetItemData(server.Window(), IdClientList, 0));
+    EXPECT_EQ(record->BytesToSend.load(), length);
+    const int shown = gui::ProgressPosition(server.Window(), IdProgress);
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 99);
+
+    ASSERT_TRUE(server.WhilePumping([&] { return client.ReadToClose(std::chrono::seconds(30)); }));
+    EXPECT_EQ(SplitReply(client.Received()).Body.size(), length);
+    EXPECT_TRUE(server.WaitForLogLine("[/photos/?zip -> 127.0.0.1]  HTTP/1.1 200 OK"));
+    EXPECT_TRUE(server.WaitUntilNoClients());
+    EXPECT_EQ(SessionStatistics.TotalDataSent.load() - totalBefore, length);
+}
