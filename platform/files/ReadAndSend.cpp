@@ -2,13 +2,16 @@
 // when the kernel refuses sendfile().
 #include "platform/files/detail/ReadAndSend.h"
 
+#include "platform/net/Sockets.h"
+
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform::files::detail {
+
+namespace net = platform::net;
 
 namespace {
 
@@ -31,25 +34,6 @@ long ReadFully(int file, char* buffer, std::size_t length)
     return static_cast<long>(total);
 }
 
-// Sends as much of the data as the socket takes; -1 when the connection failed.
-// A socket that does not wait, or whose send time-out ran out, takes less.
-long SendWhatFits(int socket, const char* data, std::size_t length)
-{
-    std::size_t total = 0;
-    while (total < length) {
-        // MSG_NOSIGNAL: a client that went away must not end the process with SIGPIPE.
-        ssize_t sent = send(socket, data + total, length - total, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (sent <= 0)
-            return -1;
-        total += static_cast<std::size_t>(sent);
-    }
-    return static_cast<long>(total);
-}
-
 }
 
 BlockOutcome ReadAndSendBlock(int file, int socket, std::size_t maxBytes)
@@ -61,16 +45,16 @@ BlockOutcome ReadAndSendBlock(int file, int socket, std::size_t maxBytes)
     long count = ReadFully(file, buffer.get(), maxBytes);
     if (count <= 0)
         return BlockOutcome { 0, false, false };
-    long sent = SendWhatFits(socket, buffer.get(), static_cast<std::size_t>(count));
-    if (sent < 0)
+    const net::SendOutcome sent = net::SendAvailable(socket, buffer.get(), static_cast<std::size_t>(count));
+    if (sent.Failed)
         return BlockOutcome { 0, true, false };
-    if (sent == count)
-        return BlockOutcome { static_cast<std::size_t>(sent), false, false };
+    if (sent.Bytes == static_cast<std::size_t>(count))
+        return BlockOutcome { sent.Bytes, false, false };
     // The file's position moves back to the first byte not sent, as sendfile() leaves
     // it, so the caller may wait and go on from there.
-    if (lseek(file, sent - count, SEEK_CUR) < 0)
-        return BlockOutcome { static_cast<std::size_t>(sent), true, false };
-    return BlockOutcome { static_cast<std::size_t>(sent), false, true };
+    if (lseek(file, static_cast<off_t>(sent.Bytes) - count, SEEK_CUR) < 0)
+        return BlockOutcome { sent.Bytes, true, false };
+    return BlockOutcome { sent.Bytes, false, true };
 }
 
 }

@@ -97,11 +97,11 @@ bool SendWithoutWaiting(int socket, const void* data, std::size_t length);
 struct SendOutcome {
     std::size_t Bytes; // Bytes the socket took.
     bool Failed; // The connection failed.
-    bool WouldWait; // A socket that does not wait took no more for now.
+    bool WouldWait; // A socket that does not wait, or whose send time-out ran out, took no more for now.
 };
 
-// Sends the bytes: all of them on a socket that waits; on one that does not, what
-// it takes at once, returning as soon as it takes no more.
+// Sends the bytes: all of them on a socket that waits; on one that does not, or once
+// its send time-out runs out, what it took, returning as soon as it takes no more.
 SendOutcome SendAvailable(int socket, const void* data, std::size_t length);
 
 // Makes sends on the socket take what fits at once and never wait (or wait again).
