@@ -27,6 +27,7 @@ namespace {
 // Large enough that sendfile runs near what the machine can carry; nothing outside
 // the server can tell the block size.
 constexpr std::size_t BlockSize = 64 * 1024;
+
 // A body on its way: what has been counted of it so far, in the record and in the
 // total, and the watch over the client's progress.
 struct BodyCount {
