@@ -5,6 +5,7 @@
 #include "server/ServerString.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkingFolder.h"
 #include "tests/support/system/RunningServer.h"
 
 #include <gtest/gtest.h>
@@ -151,8 +152,12 @@ TEST(BuildDirectoryListing, ConcurrentListingsLeaveNoFileBehind)
     TempFolder root("listing");
     for (int i = 0; i < 50; ++i)
         root.WriteFile("many/file" + std::to_string(i) + ".txt", std::string(i, 'x'));
+    // A working folder of its own: other test programs list folders in the shared
+    // one meanwhile, and their listing files exist there for a moment.
+    TempFolder working("listing-work");
+    httpd::test::WorkingFolder entered(working.Path());
+    ASSERT_TRUE(entered.Entered());
     RunningServer server(httpd::test::TestSettings(root.Path()));
-    const int before = CountListingFiles(".");
     std::uint16_t port = server.Port();
     auto bodies = server.WhilePumping([port] {
         std::vector<std::string> replies(8);
@@ -169,5 +174,5 @@ TEST(BuildDirectoryListing, ConcurrentListingsLeaveNoFileBehind)
         EXPECT_NE(reply.find("</html>\r\n"), std::string::npos);
     }
     EXPECT_TRUE(server.WaitUntilNoClients());
-    EXPECT_EQ(CountListingFiles("."), before);
+    EXPECT_EQ(CountListingFiles("."), 0);
 }

@@ -1,7 +1,7 @@
 // MakeAbsolutePath: lexical resolution against the current directory, trailing
 // separators, and buffers that are too small, exact or shared with the input.
 #include "platform/files/Files.h"
-#include "tests/platform/files/WorkingFolder.h"
+#include "tests/support/WorkingFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Makes a folder the current directory for a test and goes back afterwards.
-#include "tests/platform/files/WorkingFolder.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <climits>
 #include <fcntl.h>
