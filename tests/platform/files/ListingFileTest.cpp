@@ -1,8 +1,8 @@
 // CreateListingFile and WriteFile: nothing left in the folder, separate files, and
 // the failures of a removed folder and a full file.
 #include "platform/files/Files.h"
-#include "tests/support/WorkingFolder.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 

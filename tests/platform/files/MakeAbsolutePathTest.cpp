@@ -1,8 +1,8 @@
 // MakeAbsolutePath: lexical resolution against the current directory, trailing
 // separators, and buffers that are too small, exact or shared with the input.
 #include "platform/files/Files.h"
-#include "tests/support/WorkingFolder.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
