@@ -17,7 +17,9 @@ PieceStatus NextOfRange(void* state, BodyPiece* piece)
     if (range->Given || range->Length == 0)
         return PieceStatus::Finished;
     range->Given = true;
-    *piece = BodyPiece { nullptr, range->File, range->Offset, range->Length };
+    // The reply's file was opened for it and is read elsewhere only with pread, so
+    // it stands at its start: a whole file needs no seek.
+    *piece = BodyPiece { nullptr, range->File, range->Offset, range->Length, range->Offset == 0 };
     return PieceStatus::Given;
 }
 

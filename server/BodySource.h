@@ -9,6 +9,7 @@ struct BodyPiece {
     int File; // else bytes of this open file,
     std::uint64_t Offset; // from this offset in it.
     std::uint64_t Length;
+    bool AtOffset = false; // The file's position stands at Offset already: no seek.
 };
 
 enum class PieceStatus {
@@ -28,7 +29,8 @@ struct BodySource {
     void* State;
 };
 
-// One open file, sent from the first byte asked for; closing the source closes it.
+// One open file at its start (read elsewhere only with pread), sent from the first
+// byte asked for; closing the source closes it.
 struct FileRange {
     int File;
     std::uint64_t Offset = 0;

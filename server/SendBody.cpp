@@ -74,7 +74,8 @@ Step SendStep(PieceReader& reader, int socket, std::size_t maxBytes)
         if (reader.Source.Next(reader.Source.State, &reader.Piece) != PieceStatus::Given)
             return Step { 0, StepEnd::Stopped };
         reader.Left = reader.Piece.Length;
-        if (reader.Piece.File != files::NoFile && !files::SetPosition(reader.Piece.File, reader.Piece.Offset))
+        if (reader.Piece.File != files::NoFile && !reader.Piece.AtOffset
+            && !files::SetPosition(reader.Piece.File, reader.Piece.Offset))
             return Step { 0, StepEnd::Stopped };
         return Step { 0, StepEnd::Sent };
     }
