@@ -3,6 +3,7 @@
 
 #include "platform/net/Sockets.h"
 #include "server/AddressShare.h"
+#include "server/Utf8.h"
 
 #include <cstring>
 
@@ -23,12 +24,7 @@ bool IsConnectionFinished(const ConnectionRecord* record)
 void SetRequestLine(ConnectionRecord* record, const char* text)
 {
     // A longer line is cut for the panel at a character's start, so that none is split.
-    std::size_t length = std::strlen(text);
-    if (length >= RequestLineCapacity) {
-        length = RequestLineCapacity - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    const std::size_t length = Utf8CutLength(text, std::strlen(text), RequestLineCapacity - 1);
     record->RequestLine.WithLocked([text, length](RequestLineText& line) {
         std::memcpy(line.data(), text, length);
         line[length] = '\0';

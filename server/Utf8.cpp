@@ -86,3 +86,15 @@ bool IsValidUtf8(const char* text, std::size_t length, Utf8Ending ending)
     }
     return true;
 }
+
+std::size_t Utf8CutLength(const char* text, std::size_t length, std::size_t limit)
+{
+    if (length <= limit)
+        return length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t back = 0; back < 4 && back <= limit; ++back) {
+        if (!IsContinuation(bytes[limit - back]))
+            return limit - back;
+    }
+    return limit;
+}

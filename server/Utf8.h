@@ -16,3 +16,9 @@ enum class Utf8Ending {
 
 // Whether the bytes are valid UTF-8.
 bool IsValidUtf8(const char* bytes, std::size_t length, Utf8Ending ending);
+
+// Where to cut a text of length bytes to at most limit bytes without splitting a
+// character: limit itself, or up to three bytes less when a character's trailing
+// bytes stand there. A longer run of trailing bytes is no character, so it is cut
+// at limit as it stands, and a cut text never loses more than those three bytes.
+std::size_t Utf8CutLength(const char* text, std::size_t length, std::size_t limit);

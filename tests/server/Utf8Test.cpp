@@ -49,3 +49,30 @@ TEST(Utf8, CharacterLength)
     EXPECT_EQ(Utf8CharacterLength(bytes + 3, 2), 0u); // Cut short.
     EXPECT_EQ(Utf8CharacterLength(bytes, 0), 0u);
 }
+
+TEST(Utf8, CutLengthSplitsNoCharacterAndKeepsInvalidRuns)
+{
+    struct CutCase {
+        const char* Name;
+        std::string Text;
+        std::size_t Limit, Expected;
+    };
+    const std::string runOfTrailingBytes = "GET " + std::string(300, '\x80');
+    const CutCase cases[] = {
+        { "short enough", "abc", 5, 3 },
+        { "ASCII", "abcdef", 4, 4 },
+        { "before a character", "ab\xC3\xA9", 2, 2 },
+        { "inside two bytes", "ab\xC3\xA9", 3, 2 },
+        { "inside four bytes, one kept", "a\xF0\x9F\x98\x80z", 2, 1 },
+        { "inside four bytes, three kept", "a\xF0\x9F\x98\x80z", 4, 1 },
+        { "after four bytes", "a\xF0\x9F\x98\x80z", 5, 5 },
+        { "character at the start", "\xE6\x97\xA5", 2, 0 },
+        // No character is longer than four bytes: a longer run is cut where it
+        // stands instead of taking the method with it.
+        { "run of trailing bytes", runOfTrailingBytes, 255, 255 },
+    };
+    for (const CutCase& entry : cases) {
+        SCOPED_TRACE(entry.Name);
+        EXPECT_EQ(Utf8CutLength(entry.Text.data(), entry.Text.size(), entry.Limit), entry.Expected);
+    }
+}
