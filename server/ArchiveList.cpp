@@ -2,6 +2,7 @@
 
 #include "server/RequestMemory.h"
 #include "server/Utf8.h"
+#include "server/ZipRecords.h"
 
 #include <atomic>
 #include <cstring>
@@ -16,11 +17,6 @@ std::atomic<std::uint64_t> ListLimit { MaxArchiveListBytes };
 // that a million entries take a thousand blocks.
 constexpr std::uint32_t EntriesPerBlock = 1024;
 constexpr std::uint32_t NameBlockSize = 16 * 1024;
-
-bool IsFolder(const ArchiveEntry& entry)
-{
-    return (entry.Flags & EntryIsFolder) != 0;
-}
 
 // Takes a block's memory within the list's own limit and the request's budget.
 AppendOutcome TakeBlock(ArchiveList& list, std::uint64_t bytes)
@@ -109,7 +105,8 @@ AppendOutcome AppendArchiveEntry(ArchiveList& list, std::uint32_t parent, const 
     ArchiveEntry& entry = list.EntryBlocks[list.Count / EntriesPerBlock][list.Count % EntriesPerBlock];
     entry = ArchiveEntry { isFolder ? 0 : size, 0, modifiedSeconds, modifiedNanoseconds, parent, nameStart,
         static_cast<std::uint16_t>(pathLength), static_cast<std::uint8_t>(nameLength),
-        static_cast<std::uint8_t>((isFolder ? EntryIsFolder : 0) | (utf8 ? EntryPathIsUtf8 : 0)), 0 };
+        static_cast<std::uint8_t>((isFolder ? EntryIsFolder : 0) | (utf8 ? EntryPathIsUtf8 : 0)), 0,
+        DosDateTime(modifiedSeconds) };
     ++list.Count;
     return AppendOutcome::Appended;
 }

@@ -44,7 +44,13 @@ struct ArchiveEntry {
     std::uint8_t NameLength;
     std::uint8_t Flags;
     std::uint32_t Crc; // Once EntryCrcKnown is set.
+    std::uint32_t DosTime; // ModifiedSeconds as MS-DOS fields in local time, made once.
 };
+
+inline bool IsFolder(const ArchiveEntry& entry)
+{
+    return (entry.Flags & EntryIsFolder) != 0;
+}
 
 struct ArchiveList {
     char FolderPath[ResolvedPathCapacity]; // The archived folder, without a trailing '/'.

@@ -22,11 +22,6 @@ constexpr std::size_t CrcSpaceSize = 128 * 1024;
 
 static_assert(ArchivePieceCapacity >= SmallestPieceCapacity, "A small file's record fits every piece.");
 
-bool IsFolder(const ArchiveEntry& entry)
-{
-    return (entry.Flags & EntryIsFolder) != 0;
-}
-
 bool MatchesEntry(const files::FileFacts& facts, const ArchiveEntry& entry)
 {
     return facts.Size == entry.Size && facts.ModifiedSeconds == entry.ModifiedSeconds
@@ -135,7 +130,7 @@ ZipEntryFacts FactsForRecord(ArchiveSource& source, std::uint32_t index)
     const ArchiveEntry& entry = EntryAt(*source.List, index);
     WriteEntryPath(*source.List, index, source.Name);
     return ZipEntryFacts { source.Name, entry.PathLength, IsFolder(entry), (entry.Flags & EntryPathIsUtf8) != 0,
-        entry.Size, entry.HeaderOffset, entry.ModifiedSeconds, entry.Crc };
+        entry.Size, entry.HeaderOffset, entry.ModifiedSeconds, entry.DosTime, entry.Crc };
 }
 
 // The records being made into the piece: what of the piece is filled, and where

@@ -47,7 +47,7 @@ FileValidators MakeArchiveValidators(const ArchiveList& list, const ArchiveLayou
         hash.Value(entry.Size);
         hash.Value(entry.ModifiedSeconds);
         hash.Value(entry.ModifiedNanoseconds);
-        hash.Value(DosDateTime(entry.ModifiedSeconds));
+        hash.Value(entry.DosTime);
         newest = std::max(newest, entry.ModifiedSeconds);
     }
     FileValidators validators {};

@@ -87,7 +87,7 @@ WalkOutcome MakeArchiveList(ArchiveList& list)
     char path[ResolvedPathCapacity];
     while (outcome == WalkOutcome::Made && !stack.empty()) {
         WalkFrame& frame = stack.back();
-        while (frame.Next < frame.End && !(EntryAt(list, frame.Next).Flags & EntryIsFolder))
+        while (frame.Next < frame.End && !IsFolder(EntryAt(list, frame.Next)))
             ++frame.Next;
         if (frame.Next == frame.End) {
             stack.pop_back();

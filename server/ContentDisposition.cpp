@@ -1,5 +1,6 @@
 #include "server/ContentDisposition.h"
 
+#include "server/UrlCoding.h"
 #include "server/Utf8.h"
 
 #include <algorithm>
@@ -7,12 +8,6 @@
 #include <string>
 
 namespace {
-
-// RFC 8187's attr-char: what stands in an extended value without an escape.
-bool IsAttributeCharacter(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("!#$&+-.^_`|~", c);
-}
 
 std::string StandIn(const std::string& name, bool utf8)
 {
@@ -30,20 +25,14 @@ std::string StandIn(const std::string& name, bool utf8)
     return ascii;
 }
 
+// The name percent-encoded for filename*: the URL's unreserved characters are all
+// attr-chars of RFC 8187, and the name, one segment of a path, holds no '/'.
 std::string Encoded(const std::string& text)
 {
-    static const char Digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text) {
-        if (IsAttributeCharacter(c)) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += Digits[c >> 4];
-            encoded += Digits[c & 15];
-        }
-    }
-    return encoded;
+    char encoded[ContentDispositionCapacity];
+    std::size_t length = 0;
+    (void)PercentEncode(text.c_str(), encoded, sizeof encoded, &length);
+    return std::string(encoded, length);
 }
 
 }

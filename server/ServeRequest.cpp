@@ -36,9 +36,12 @@ bool AppendDefaultFile(char (&path)[ResolvedPathCapacity], const char* defaultFi
     return true;
 }
 
-// Copies text with a '/' after it unless it ends with one already.
-void CopyWithSlash(const char* text, char (&copy)[RequestUrlCapacity])
+// Copies text with a '/' after it unless it ends with one already; a URL of the
+// request always leaves room for it.
+template<std::size_t Capacity>
+void CopyWithSlash(const char* text, char (&copy)[Capacity])
 {
+    static_assert(Capacity >= RequestUrlCapacity);
     std::size_t length = std::strlen(text);
     std::memcpy(copy, text, length);
     if (length == 0 || text[length - 1] != '/')
@@ -65,12 +68,9 @@ bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& 
 // The folder as one archive, logged as its URL with its '/' and the query.
 void SendArchive(ConnectionRecord* record, const Request& request, const char* folderPath)
 {
-    char loggedUrl[RequestUrlCapacity + sizeof "/?zip"];
-    std::size_t length = std::strlen(request.RequestUrl);
-    std::memcpy(loggedUrl, request.RequestUrl, length);
-    if (length == 0 || loggedUrl[length - 1] != '/')
-        loggedUrl[length++] = '/';
-    std::strcpy(loggedUrl + length, "?zip");
+    char loggedUrl[RequestUrlCapacity + sizeof "?zip"];
+    CopyWithSlash(request.RequestUrl, loggedUrl);
+    std::strcat(loggedUrl, "?zip");
     SendFolderArchive(record, request, folderPath, loggedUrl);
 }
 

@@ -47,13 +47,16 @@ const char* SendReply(ConnectionRecord* record, const Request& request, const Fi
     char head[FileReplyHeadCapacity];
     const std::size_t headLength
         = FormatFileReplyHead(head, plan, content.Size, content.MimeType, content.Validators, content.ExtraHeader);
-    // A failed head shows at the first block; a reply without a body has no more to tell.
-    // With a body the head waits to leave in the same segment as its first bytes.
+    // With a body the head waits to leave in the same segment as its first bytes. A
+    // head that did not go whole is followed by nothing: the bytes after it would be
+    // read as the rest of the head.
     const bool withBody = sendsBody && plan.Length > 0 && content.Head == HeadSending::WithFirstBytes;
     const bool headSent = platform::net::SendAll(
         socket, head, headLength, withBody ? platform::net::MoreFollows::Yes : platform::net::MoreFollows::No);
+    if (!headSent)
+        return "Transfer interrupted.";
     if (!sendsBody)
-        return headSent ? statusLine : "Transfer interrupted.";
+        return statusLine;
     source.Start(source.State, plan.First, plan.Length);
     // A file cut shorter while it was sent ends its body early too: the client got
     // less than the head announced, which is no success to report.

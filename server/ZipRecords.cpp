@@ -101,9 +101,8 @@ void WriteCommonFields(FieldWriter& out, const ZipEntryFacts& entry)
     out.U16(VersionNeeded(entry));
     out.U16(entry.PathIsUtf8 ? LanguageEncodingFlag : 0);
     out.U16(0); // Stored.
-    const std::uint32_t dos = DosDateTime(entry.ModifiedSeconds);
-    out.U16(dos & 0xFFFF);
-    out.U16(dos >> 16);
+    out.U16(entry.DosTime & 0xFFFF);
+    out.U16(entry.DosTime >> 16);
     out.U32(entry.Crc);
     out.U32(Field32(entry.Size)); // Compressed size: the same, stored.
     out.U32(Field32(entry.Size));

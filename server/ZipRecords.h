@@ -21,6 +21,7 @@ struct ZipEntryFacts {
     std::uint64_t Size;
     std::uint64_t HeaderOffset; // Where the entry's local header starts.
     std::int64_t ModifiedSeconds; // Since 1970, UTC.
+    std::uint32_t DosTime; // The same as DosDateTime gives it.
     std::uint32_t Crc;
 };
 

@@ -87,7 +87,8 @@ long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
 // into the same segment (a reply's head and its short body).
 enum class MoreFollows { No, Yes };
 
-// Sends all bytes; false when the connection failed.
+// Sends all bytes; false when the connection failed, or when it took nothing for
+// the socket's send time-out (SetSendTimeout), so that part may have gone.
 [[nodiscard]] bool SendAll(int socket, const void* data, std::size_t length, MoreFollows more = MoreFollows::No);
 
 // Sends what the socket takes at once, never waiting; false unless all of it went.

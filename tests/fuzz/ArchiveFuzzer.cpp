@@ -151,7 +151,7 @@ std::string ReadRange(const ArchiveList& list, const ArchiveLayout& layout, std:
                 WriteEntryPath(list, span.Entry, path);
                 const ZipEntryFacts facts { path, entry.PathLength, (entry.Flags & EntryIsFolder) != 0,
                     (entry.Flags & EntryPathIsUtf8) != 0, entry.Size, entry.HeaderOffset, entry.ModifiedSeconds,
-                    entry.Crc };
+                    entry.DosTime, entry.Crc };
                 made = span.Kind == SpanKind::LocalHeader ? WriteLocalHeader(facts, record)
                                                           : WriteCentralHeader(facts, record);
             }
