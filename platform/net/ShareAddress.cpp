@@ -1,5 +1,7 @@
 // Choosing the address to share: the default route from /proc/net/route, physical
 // interfaces from /sys/class/net, container and tunnel interfaces by their names.
+// A virtual interface with the default route (a VPN) gives way to a physical one,
+// which is where the phone on the same Wi-Fi is.
 #include "platform/net/ShareAddress.h"
 
 #include <cerrno>
@@ -45,9 +47,12 @@ bool ParseNumber(std::string_view text, int base, unsigned long& value)
 
 // Smaller is better; the order in which candidates are taken.
 enum Rank {
-    DefaultRoute,
+    PhysicalWithDefaultRoute,
     Physical,
-    OtherInterface, // Marked virtual by the system but named by no container software: br0, bond0.
+    // Marked virtual by the system but named by no container software: br0 or bond0
+    // over the network card, or a VPN of a name of its own.
+    VirtualWithDefaultRoute,
+    OtherInterface,
     ContainerWithDefaultRoute,
     Container,
     NotCandidate,
@@ -60,12 +65,12 @@ Rank RankOf(const InterfaceAddress& address, const std::string& defaultRoute, co
     const bool carriesRoute = address.Interface == defaultRoute;
     if (IsContainerOrTunnelName(address.Interface))
         return carriesRoute ? ContainerWithDefaultRoute : Container;
-    if (carriesRoute)
-        return DefaultRoute;
     // Only an interface backed by a device has this link; virtual ones sit under
     // /sys/devices/virtual/net without it.
     const std::string device = sysFolder + "/class/net/" + address.Interface + "/device";
-    return access(device.c_str(), F_OK) == 0 ? Physical : OtherInterface;
+    if (access(device.c_str(), F_OK) == 0)
+        return carriesRoute ? PhysicalWithDefaultRoute : Physical;
+    return carriesRoute ? VirtualWithDefaultRoute : OtherInterface;
 }
 
 // The whole of a small file such as /proc/net/route; empty when it cannot be read.

@@ -1,7 +1,8 @@
 // The address that another device on the same network should open: the IPv4
-// address of the interface that carries the default route, else of a physical
-// interface, and those of container and virtual-machine bridges and tunnels only
-// when there is nothing else. Plain Linux: /proc/net/route, /sys/class/net and
+// address of the physical interface that carries the default route, else of another
+// physical interface, else of a virtual one that carries it (a bridge over the
+// network card, a VPN), and those of container and virtual-machine bridges and
+// tunnels only when there is nothing else. Plain Linux: /proc/net/route, /sys/class/net and
 // getifaddrs; no thread of its own and nothing kept between calls.
 #pragma once
 
