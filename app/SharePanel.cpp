@@ -74,6 +74,8 @@ const char* FolderStateText(RootFolderState state)
         return "Missing: create this folder.";
     case RootFolderState::NotAFolder:
         return "Not a folder: choose another.";
+    case RootFolderState::CannotOpen:
+        return "Cannot be opened: check its permissions.";
     case RootFolderState::NotSet:
         break;
     }

@@ -12,9 +12,11 @@ RootFolderState CheckRootFolder(const char* localRoot)
         return RootFolderState::NotSet;
     switch (platform::files::GetAttributes(localRoot)) {
     case platform::files::Attributes::Folder:
-        return RootFolderState::Shareable;
+        return platform::files::CanListFolder(localRoot) ? RootFolderState::Shareable : RootFolderState::CannotOpen;
     case platform::files::Attributes::File:
         return RootFolderState::NotAFolder;
+    case platform::files::Attributes::Barred:
+        return RootFolderState::CannotOpen;
     case platform::files::Attributes::Missing:
         break;
     }
@@ -23,10 +25,14 @@ RootFolderState CheckRootFolder(const char* localRoot)
 
 void LogIfRootIsMissing(const char* localRoot)
 {
-    if (CheckRootFolder(localRoot) == RootFolderState::Shareable)
+    const RootFolderState state = CheckRootFolder(localRoot);
+    if (state == RootFolderState::Shareable)
         return;
     // The path may hold any byte; the log shows it safe.
     const std::string line = std::string("The local root folder ") + localRoot
-        + " does not exist: create it and put in it the files to share, or choose another in Configure options.";
+        + (state == RootFolderState::CannotOpen
+                ? " cannot be opened: check its permissions, or choose another in Configure options."
+                : " does not exist: create it and put in it the files to share, or choose another in Configure "
+                  "options.");
     LogLine(line.c_str());
 }

@@ -4,8 +4,9 @@
 
 enum class RootFolderState {
     Shareable, // It exists and is a folder (or a link to one).
-    Missing, // Nothing is there, or the path cannot be examined.
+    Missing, // Nothing is there.
     NotAFolder, // Something other than a folder is there.
+    CannotOpen, // This user may not open it, or a folder on the way to it.
     NotSet, // The setting is empty: nothing is served.
 };
 
@@ -15,5 +16,6 @@ RootFolderState CheckRootFolder(const char* localRoot);
 
 // Logs "The local root folder %s does not exist: create it and put in it the files
 // to share, or choose another in Configure options." when localRoot (an absolute
-// path) is missing or is no folder; logs nothing otherwise. Creates nothing.
+// path) is missing or is no folder, and that it cannot be opened when this user may
+// not open it; logs nothing otherwise. Creates nothing.
 void LogIfRootIsMissing(const char* localRoot);

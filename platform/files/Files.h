@@ -17,12 +17,17 @@ constexpr int NoFile = -1;
 [[nodiscard]] bool MakeAbsolutePath(const char* path, char* out, std::size_t capacity);
 
 enum class Attributes {
-    Missing, // Nothing there, or the path cannot be examined.
+    Missing, // Nothing there.
     Folder, // A folder, or a link to one.
     File, // Any other entry.
+    Barred, // The path cannot be examined: a folder on the way bars this user, or it failed.
 };
 
 Attributes GetAttributes(const char* path);
+
+// Whether this user may list the folder at path and open what is in it (its read
+// and search rights).
+bool CanListFolder(const char* path);
 
 struct FileFacts {
     std::uint64_t Size;
