@@ -1,9 +1,12 @@
 // Measures the UI thread's cost of one status timer step (reap, selected client,
-// statistics) with 1,000 listed clients: with every client still connected, and with
-// all 1,000 finishing between two steps. Also the cost of the events that follow a
-// step (the list's refresh and the repaint). Prints medians and the 99th percentile.
+// statistics, the share panel's look when due) with 1,000 listed clients: with every
+// client still connected, and with all 1,000 finishing between two steps. Also the
+// cost of the events that follow a step (the list's refresh and the repaint) and of
+// one look at the network and the shared folder. Prints medians and the 99th
+// percentile.
 // Usage: timer_tick_cost
 #include "app/ClientList.h"
+#include "app/SharePanel.h"
 #include "app/StatusPanel.h"
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Application.h"
@@ -71,6 +74,7 @@ void TimerStep()
     ReapFinishedConnections();
     ShowSelectedClient();
     UpdateSessionStatistics();
+    LookAgainWhenDue();
 }
 
 }
@@ -118,6 +122,17 @@ int main(int argc, char** argv)
         gui::ProcessEvents();
     }
     Report("timer step, all 1000 clients finished since the last", reaps);
+
+    // The look at the network, the published name and the folder, which one step in
+    // every few makes.
+    std::vector<double> looks;
+    for (int round = 0; round < 50; ++round) {
+        auto started = Clock::now();
+        ShowSharePanel();
+        looks.push_back(Micros(Clock::now() - started));
+        gui::ProcessEvents();
+    }
+    Report("look at the network and the shared folder", looks);
     for (ConnectionRecord* record : records)
         record->Socket = FinishedSocket;
     TimerStep();

@@ -53,7 +53,8 @@ void BrowseForRoot(Dialog* dialog)
     // The box would cut a longer path to a folder that is not the one chosen.
     if (chosen.size() >= SettingsPathCapacity) {
         (void)ShowMessageBox(dialog,
-            "The path of this folder is longer than 259 characters. Choose a folder with a shorter path.",
+            "The path of this folder is longer than 259 bytes (letters outside English take two or more each). "
+            "Choose a folder with a shorter path.",
             "Configure Options", MessageIcon::Information, MessageButtons::Ok);
         return;
     }

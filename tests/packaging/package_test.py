@@ -162,7 +162,8 @@ class Package(unittest.TestCase):
         description = self.field("Description").splitlines()
         self.assertGreater(len(description), 1, "the description has no long text")
         depends = [alternative.split("(")[0].strip() for alternative in re.split(r"[,|]", self.field("Depends"))]
-        for package in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libc6", "libstdc++6"]:
+        for package in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6", "libqrencode4", "libdeflate0",
+                        "libc6", "libstdc++6"]:
             with self.subTest(depends=package):
                 self.assertIn(package, depends)
 

@@ -267,6 +267,29 @@ TEST_F(OptionsDialog, BrowseOfAMissingFolderOpensAboveItAndCancelLeavesTheBox)
     testing_ui::DestroyDialogForTest(dialog);
 }
 
+// A chosen folder whose path does not fit the setting is not cut to another folder:
+// a box says why and the text stays. Two folders of 75 Cyrillic letters are 300
+// bytes, though 150 letters.
+TEST_F(OptionsDialog, BrowseOfAFolderWithATooLongPathSaysSoAndLeavesTheBox)
+{
+    httpd::test::TempFolder folders("browse");
+    std::string name;
+    for (int i = 0; i < 75; ++i)
+        name += "\xD0\x96";
+    const std::string deep = folders / (name + "/" + name);
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    testing_ui::SetFolderChooserResponder(
+        [&](const testing_ui::FolderChooserRequest&) { return std::optional<std::string>(deep); });
+    ui::Dialog* dialog = Open();
+    ui::SetItemText(dialog, IdLocalRoot, folders.Path().c_str());
+    testing_ui::ClickControl(dialog, IdBrowseLocalRoot);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].Text.find("longer than 259 bytes"), std::string::npos) << boxes[0].Text;
+    EXPECT_EQ(boxes[0].Icon, ui::MessageIcon::Information);
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdLocalRoot), folders.Path());
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
 TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)
 {
     enum class Way { Cancel, Close, Escape };
