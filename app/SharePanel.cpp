@@ -75,7 +75,7 @@ const char* FolderStateText(RootFolderState state)
     case RootFolderState::NotAFolder:
         return "Not a folder: choose another.";
     case RootFolderState::CannotOpen:
-        return "Cannot be opened: check its permissions.";
+        return "No access: check permissions.";
     case RootFolderState::NotSet:
         break;
     }
