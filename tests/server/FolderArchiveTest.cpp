@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -219,6 +220,57 @@ TEST_F(FolderArchive, ReadBackItHoldsTheTree)
             EXPECT_EQ(entry.UnixTime, expected.Modified);
         }
     }
+}
+
+// The zone the process's local time is in, for as long as it lives; the one before
+// comes back after.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
+    {
+        const char* before = std::getenv("TZ");
+        hadZone_ = before != nullptr;
+        if (hadZone_)
+            before_ = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (hadZone_)
+            setenv("TZ", before_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool hadZone_ = false;
+    std::string before_;
+};
+
+// The MS-DOS times are the machine's local time, here nine hours ahead of UTC
+// without summer time (the zone's rule in full, so that no zone files are needed):
+// 2021-03-04 05:06:07 UTC is 14:06:06 (the field counts 2 s steps), and
+// 2100-01-01 00:00:00 UTC is 09:00 that day.
+TEST_F(FolderArchive, DosTimesAreInTheLocalZone)
+{
+    std::string archive;
+    {
+        LocalZone tokyo("JST-9");
+        RunningServer server(httpd::test::TestSettings(root));
+        archive = SplitReply(server.Get("/photos/?zip")).Body;
+    }
+    std::vector<ZipReadEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadBack(archive, entries, error)) << error;
+    ASSERT_EQ(entries.size(), PhotosTree().size());
+    EXPECT_EQ(entries[0].Name, "a b#c%d&e.txt");
+    EXPECT_EQ(entries[0].DosDateTime, 41u << 25 | 3u << 21 | 4u << 16 | 14u << 11 | 6u << 5 | 3u);
+    EXPECT_EQ(entries[4].Name, "future.txt");
+    EXPECT_EQ(entries[4].DosDateTime, 120u << 25 | 1u << 21 | 1u << 16 | 9u << 11);
 }
 
 // Links are followed as a GET follows them: below nested, its link to the photos
