@@ -1,8 +1,9 @@
 // Replies whose clients take nothing more end once nothing new has been
 // acknowledged for four socket time-outs: the thread and the descriptor come back,
 // the log says "Transfer interrupted.", the window drops the client, and the
-// counters keep what it received. A client that keeps receiving, however slowly,
-// is never cut.
+// counters keep what it received, whether the body goes out from a file or, as an
+// archive of small files does, from memory. A client that keeps receiving, however
+// slowly, is never cut.
 #include "server/SessionStatistics.h"
 #include "tests/load/HeldClient.h"
 #include "tests/load/ProcessFigures.h"
@@ -36,16 +37,23 @@ constexpr auto StallLimit = std::chrono::seconds(4);
 constexpr std::uint64_t LargeSize = std::uint64_t { 1 } << 30;
 constexpr std::size_t SlowFileSize = 16 * 1024;
 
+// An archive of many small files goes out from memory, in pieces that each hold
+// many of them: well past what is counted as handed and what the buffers hold.
+constexpr int ArchivedFiles = 400;
+constexpr std::size_t ArchivedFileSize = 32 * 1024;
+
 struct StallCase {
     const char* Name;
-    const char* Request;
+    const char* Url;
+    const char* HeadLines; // After the request line.
     std::size_t ReadFirst; // Bytes the client reads before it stops; 0: none at all.
 };
 
 const StallCase StallCases[] = {
-    { "StopsAfterTheFirstKilobyte", "GET /large.bin HTTP/1.1\r\n\r\n", 1024 },
-    { "NeverReadsItsHead", "GET /large.bin HTTP/1.1\r\n\r\n", 0 },
-    { "StopsInsideARange", "GET /large.bin HTTP/1.1\r\nRange: bytes=500000000-\r\n\r\n", 64 * 1024 },
+    { "StopsAfterTheFirstKilobyte", "/large.bin", "", 1024 },
+    { "NeverReadsItsHead", "/large.bin", "", 0 },
+    { "StopsInsideARange", "/large.bin", "Range: bytes=500000000-\r\n", 64 * 1024 },
+    { "StopsInsideAnArchiveOfSmallFiles", "/many/?zip", "", 64 * 1024 },
 };
 
 void PrintTo(const StallCase& entry, std::ostream* out)
@@ -59,6 +67,8 @@ protected:
     {
         root.WriteSparseFile("large.bin", LargeSize);
         root.WriteFile("small.txt", "small body");
+        for (int i = 0; i < ArchivedFiles; ++i)
+            root.WriteFile("many/file" + std::to_string(i) + ".txt", std::string(ArchivedFileSize, 'm'));
         ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
         settings.SocketTimeout = SocketTimeoutSeconds;
         server = std::make_unique<RunningServer>(settings);
@@ -82,13 +92,13 @@ TEST_P(StalledClient, IsEndedAtTheLimitAndGivesBackItsThreadAndDescriptor)
 {
     const StallCase& entry = GetParam();
     // Once served, so that what a first request sets up for good is there before.
-    EXPECT_NE(server->Fetch("HEAD /large.bin HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
+    EXPECT_NE(server->Fetch(std::string("HEAD ") + entry.Url + " HTTP/1.1\r\n\r\n").find("200 OK"), std::string::npos);
     ASSERT_TRUE(server->WaitUntilNoClients());
     const std::size_t threadsBefore = httpd::test::ThreadCount();
     const std::size_t descriptorsBefore = httpd::test::OpenDescriptorCount();
     const std::uint64_t totalBefore = SessionStatistics.TotalDataSent.load();
 
-    HeldClient client(server->Port(), entry.Request);
+    HeldClient client(server->Port(), std::string("GET ") + entry.Url + " HTTP/1.1\r\n" + entry.HeadLines + "\r\n");
     ASSERT_TRUE(client.Connected());
     if (entry.ReadFirst > 0) {
         ASSERT_GE(server->WhilePumping([&] { return client.ReadAtLeast(entry.ReadFirst, std::chrono::seconds(10)); }),
@@ -99,7 +109,7 @@ TEST_P(StalledClient, IsEndedAtTheLimitAndGivesBackItsThreadAndDescriptor)
     // does not stay.
     const std::size_t descriptorsWithClient = descriptorsBefore + 1;
 
-    const std::string line = "[/large.bin -> 127.0.0.1]  Transfer interrupted.";
+    const std::string line = std::string("[") + entry.Url + " -> 127.0.0.1]  Transfer interrupted.";
     ASSERT_TRUE(server->WaitForLogLine(line, StallLimit * 4));
     // Not before the limit: the client's kernel acknowledged its last bytes at once.
     EXPECT_GE(Clock::now() - stopped, StallLimit - std::chrono::milliseconds(500));
