@@ -35,7 +35,8 @@ constexpr std::uint16_t SocketTimeoutSeconds = 1;
 constexpr auto StallLimit = std::chrono::seconds(4);
 // Sparse, so it takes no disk, and far more than any socket buffer holds.
 constexpr std::uint64_t LargeSize = std::uint64_t { 1 } << 30;
-constexpr std::size_t SlowFileSize = 16 * 1024;
+// Past SendBody's CountedAsHanded and the largest send buffer the system gives.
+constexpr std::size_t SlowFileSize = 8 << 20;
 
 // An archive of many small files goes out from memory, in pieces that each hold
 // many of them: well past what is counted as handed and what the buffers hold.
@@ -132,46 +133,65 @@ TEST_P(StalledClient, IsEndedAtTheLimitAndGivesBackItsThreadAndDescriptor)
 INSTANTIATE_TEST_SUITE_P(Cases, StalledClient, testing::ValuesIn(StallCases));
 
 // A client on a link that carries a kilobyte a second: with a window of one segment
-// each kilobyte that arrives is read and acknowledged at once. For three limits' time
-// and more it keeps its connection and gets the whole file. (A client that empties a
-// large buffer slowly acknowledges in bursts instead, as its system opens the window
-// again only once much of the buffer is free; no rule that goes by acknowledgements
-// can tell such a pause from a stop.)
+// each kilobyte that arrives is read and acknowledged at once. The file is far
+// larger than what is counted as handed and than the buffers hold, so the server
+// waits on the client's progress all the while. For three limits' time and more
+// the client keeps its connection, and once it reads fast it gets the whole file.
+// (A client that empties a large buffer slowly acknowledges in bursts instead, as
+// its system opens the window again only once much of the buffer is free; no rule
+// that goes by acknowledgements can tell such a pause from a stop.)
 TEST(SlowReader, KeepsItsConnectionAndGetsTheWholeFile)
 {
     TempFolder root("slow-reader");
-    root.WriteFile("slow.txt", std::string(SlowFileSize, 's'));
+    std::string content(SlowFileSize, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i % 251); // No block of it repeats another.
+    root.WriteFile("slow.bin", content);
     ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
     settings.SocketTimeout = SocketTimeoutSeconds;
     RunningServer server(settings);
 
     int client = httpd::test::ConnectLoopback(server.Port(), 1024, 1448);
     ASSERT_GE(client, 0);
-    ASSERT_TRUE(httpd::test::SendText(client, "GET /slow.txt HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(httpd::test::SendText(client, "GET /slow.bin HTTP/1.1\r\n\r\n"));
     const auto started = Clock::now();
-    std::string received = server.WhilePumping(
+    struct SlowPart {
+        std::string Received;
+        bool Closed = false;
+    };
+    const SlowPart slow = server.WhilePumping(
         [client, started] {
-            std::string all;
+            SlowPart part;
             char buffer[1024];
-            // Bounded: the file takes about twenty seconds at this pace.
-            for (int second = 1; second <= 60; ++second) {
+            // Bounded: three limits and two seconds.
+            for (int second = 1; second <= 14 && !part.Closed; ++second) {
                 pollfd ready { client, POLLIN, 0 };
                 if (poll(&ready, 1, 1000) > 0) {
                     ssize_t n = recv(client, buffer, sizeof buffer, 0);
-                    if (n <= 0)
-                        break;
-                    all.append(buffer, static_cast<std::size_t>(n));
+                    if (n > 0)
+                        part.Received.append(buffer, static_cast<std::size_t>(n));
+                    part.Closed = n <= 0;
                 }
                 std::this_thread::sleep_until(started + std::chrono::seconds(second));
             }
-            return all;
+            return part;
         },
-        std::chrono::seconds(70));
-    close(client);
+        std::chrono::seconds(30));
     EXPECT_GE(Clock::now() - started, StallLimit * 3);
-    const std::string body = httpd::test::SplitReply(received).Body;
+    EXPECT_FALSE(slow.Closed);
+    EXPECT_LT(slow.Received.size(), SlowFileSize / 2); // Still well under way.
+    EXPECT_EQ(httpd::test::CountLogLines(server, "Transfer interrupted."), 0u);
+
+    // The rest as fast as the window lets it come.
+    const int largerBuffer = 1 << 20;
+    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &largerBuffer, sizeof largerBuffer);
+    const std::string rest
+        = server.WhilePumping([client] { return httpd::test::ReceiveUntilClosed(client, std::chrono::seconds(60)); },
+            std::chrono::seconds(70));
+    close(client);
+    const std::string body = httpd::test::SplitReply(slow.Received + rest).Body;
     EXPECT_EQ(body.size(), SlowFileSize);
-    EXPECT_EQ(body.find_first_not_of('s'), std::string::npos);
-    EXPECT_TRUE(server.WaitForLogLine("[/slow.txt -> 127.0.0.1]  HTTP/1.1 200 OK"));
+    EXPECT_TRUE(body == content);
+    EXPECT_TRUE(server.WaitForLogLine("[/slow.bin -> 127.0.0.1]  HTTP/1.1 200 OK"));
     EXPECT_EQ(httpd::test::CountLogLines(server, "Transfer interrupted."), 0u);
 }
