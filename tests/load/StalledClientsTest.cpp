@@ -145,7 +145,7 @@ TEST(SlowReader, KeepsItsConnectionAndGetsTheWholeFile)
     TempFolder root("slow-reader");
     std::string content(SlowFileSize, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i % 251); // No block of it repeats another.
+        content[i] = static_cast<char>(i % 251); // A period of no block size: a block out of place shows.
     root.WriteFile("slow.bin", content);
     ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
     settings.SocketTimeout = SocketTimeoutSeconds;
