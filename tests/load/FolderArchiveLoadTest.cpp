@@ -1,6 +1,6 @@
 // Folder archives under way: the memory budget that their lists and the listings'
-// names share, a file that grows while its archive is sent, and what the window
-// shows of an archive's download.
+// names share, files that grow, change or go while their archive is sent, and what
+// the window shows of an archive's download.
 #include "app/StatusTexts.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using httpd::test::HeaderOf;
@@ -136,6 +139,68 @@ TEST(ChangingArchive, FileThatGrowsEndsTheTransferShort)
     EXPECT_EQ(entries[0].Size, static_cast<std::uint64_t>(FilmSize) + (1 << 20));
     EXPECT_TRUE(server.WaitUntilNoClients());
 }
+
+namespace {
+
+// A change to a file that lies later in a held archive than its large first file.
+struct LaterChange {
+    const char* Name;
+    void (*Apply)(const std::string& path);
+};
+
+const LaterChange LaterChanges[] = {
+    { "TimeChangedSizeKept",
+        [](const std::string& path) {
+            const timespec times[2] = { { 1614834367, 0 }, { 1614834367, 0 } };
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        } },
+    { "Removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); } },
+};
+
+void PrintTo(const LaterChange& change, std::ostream* out)
+{
+    *out << change.Name;
+}
+
+class LaterFileChanges : public testing::TestWithParam<LaterChange> { };
+
+}
+
+// A small file that changes, or goes, while the film before it is sent ends the
+// archive before that file's entry: what the client got is the start of the
+// archive as it was, and the log says the transfer was interrupted.
+TEST_P(LaterFileChanges, EndTheArchiveBeforeTheirEntry)
+{
+    TempFolder root("changing-later");
+    MakeHeldFolder(root, "held");
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    const std::string undisturbed = SplitReply(server.Get("/held/?zip")).Body;
+    std::vector<httpd::test::ZipReadEntry> entries;
+    std::string error;
+    ASSERT_TRUE(httpd::test::ReadZipDirectory(
+        undisturbed.size(), [&](std::uint64_t at, std::size_t length) { return undisturbed.substr(at, length); },
+        entries, error))
+        << error;
+    ASSERT_EQ(entries[0].Name, "film.bin");
+    const auto note = std::find_if(entries.begin(), entries.end(),
+        [](const httpd::test::ZipReadEntry& entry) { return entry.Name == "note5.txt"; });
+    ASSERT_NE(note, entries.end());
+
+    HeldClient client(server.Port(), "GET /held/?zip HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(64 * 1024, std::chrono::seconds(10)); }), 64u * 1024);
+    GetParam().Apply(root / "held/note5.txt");
+    ASSERT_TRUE(server.WhilePumping([&] { return client.ReadToClose(std::chrono::seconds(30)); }));
+    const std::string body = SplitReply(client.Received()).Body;
+    EXPECT_GE(body.size(), entries[0].DataOffset + entries[0].Size); // The film went whole.
+    EXPECT_LE(body.size(), note->HeaderOffset);
+    EXPECT_TRUE(undisturbed.compare(0, body.size(), body) == 0);
+    EXPECT_TRUE(server.WaitForLogLine("[/held/?zip -> 127.0.0.1]  Transfer interrupted."));
+    EXPECT_TRUE(server.WaitUntilNoClients());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaterFileChanges, testing::ValuesIn(LaterChanges),
+    [](const testing::TestParamInfo<LaterChange>& info) { return std::string(info.param.Name); });
 
 // The selected client's request line is the archive's, Data Sent counts the
 // archive's bytes against its length and the progress bar follows; the total

@@ -3,8 +3,10 @@
 // it, its validators and conditions, its name, the reads its CRCs take, and its
 // limits.
 #include "server/ArchiveList.h"
+#include "server/ArchiveSource.h"
 #include "server/CrcCache.h"
 #include "server/FileCrc.h"
+#include "tests/support/CapturedStandardOutput.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZipReader.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -221,6 +224,57 @@ TEST_F(FolderArchive, ReadBackItHoldsTheTree)
     }
 }
 
+// The zone the process's local time is in, for as long as it lives; the one before
+// comes back after.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
+    {
+        const char* before = std::getenv("TZ");
+        hadZone_ = before != nullptr;
+        if (hadZone_)
+            before_ = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (hadZone_)
+            setenv("TZ", before_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool hadZone_ = false;
+    std::string before_;
+};
+
+// The MS-DOS times are the machine's local time, here nine hours ahead of UTC
+// without summer time (the zone's rule in full, so that no zone files are needed):
+// 2021-03-04 05:06:07 UTC is 14:06:06 (the field counts 2 s steps), and
+// 2100-01-01 00:00:00 UTC is 09:00 that day.
+TEST_F(FolderArchive, DosTimesAreInTheLocalZone)
+{
+    std::string archive;
+    {
+        LocalZone tokyo("JST-9");
+        RunningServer server(httpd::test::TestSettings(root));
+        archive = SplitReply(server.Get("/photos/?zip")).Body;
+    }
+    std::vector<ZipReadEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadBack(archive, entries, error)) << error;
+    ASSERT_EQ(entries.size(), PhotosTree().size());
+    EXPECT_EQ(entries[0].Name, "a b#c%d&e.txt");
+    EXPECT_EQ(entries[0].DosDateTime, 41u << 25 | 3u << 21 | 4u << 16 | 14u << 11 | 6u << 5 | 3u);
+    EXPECT_EQ(entries[4].Name, "future.txt");
+    EXPECT_EQ(entries[4].DosDateTime, 120u << 25 | 1u << 21 | 1u << 16 | 9u << 11);
+}
+
 // Links are followed as a GET follows them: below nested, its link to the photos
 // is a folder with the photos' entries, all but nested itself, which is being walked.
 TEST_F(FolderArchive, LinksAreFollowedButNotInALoop)
@@ -284,6 +338,75 @@ TEST_F(FolderArchive, RangesEqualTheWholeArchive)
         = server.Fetch("GET /photos/?zip HTTP/1.1\r\nRange: bytes=" + std::to_string(size) + "-\r\n\r\n");
     EXPECT_EQ(StatusLineOf(past), "HTTP/1.1 416 Range Not Satisfiable");
     EXPECT_EQ(HeaderOf(past, "Content-Range"), "bytes */" + std::to_string(size));
+}
+
+// A short range (1 to 300 bytes) from every start in a small archive equals that
+// part of the whole, and is sent whole: starts and ends inside and across every
+// kind of record, a folder, empty and small files read into pieces, a file of
+// exactly the inline limit and a file one byte over it, which goes out from
+// itself. Inside the two larger files' data only the first and last 300 starts
+// are asked for.
+TEST(FolderArchivePieces, EveryStartGivesTheArchivesBytes)
+{
+    TempFolder root("archive-pieces");
+    root.WriteFile("pieces/a.txt", "");
+    root.WriteFile("pieces/b.txt", "b");
+    root.WriteFile("pieces/c/d.txt", RandomBytes(200, 2));
+    root.WriteFile("pieces/e.bin", RandomBytes(InlineFileLimit + 1, 3));
+    root.WriteFile("pieces/f.txt", RandomBytes(500, 4));
+    root.WriteFile("pieces/g.bin", RandomBytes(InlineFileLimit, 5));
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    const std::string whole = SplitReply(server.Get("/pieces/?zip")).Body;
+    std::vector<ZipReadEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadBack(whole, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 7u);
+    constexpr std::uint64_t Edge = 300;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> skipped; // Starts left out: [first, end).
+    for (const ZipReadEntry& entry : entries) {
+        if (entry.Size > 2 * Edge)
+            skipped.emplace_back(entry.DataOffset + Edge, entry.DataOffset + entry.Size - Edge);
+    }
+    ASSERT_EQ(skipped.size(), 2u);
+
+    const std::uint16_t port = server.Port();
+    struct Outcome {
+        std::size_t Asked = 0;
+        std::size_t Wrong = 0;
+        std::string FirstWrong;
+    };
+    // The log's lines on standard output, all of them, while the ranges are asked for.
+    httpd::test::CapturedStandardOutput output;
+    const Outcome outcome = server.WhilePumping(
+        [&whole, &skipped, port] {
+            Outcome result;
+            for (std::uint64_t first = 0; first < whole.size(); ++first) {
+                for (const auto& [from, to] : skipped) {
+                    if (first >= from && first < to)
+                        first = to;
+                }
+                const std::uint64_t length = std::min<std::uint64_t>(1 + first * 7919 % Edge, whole.size() - first);
+                const std::string range = std::to_string(first) + "-" + std::to_string(first + length - 1);
+                const std::string body = SplitReply(
+                    httpd::test::Exchange(port, "GET /pieces/?zip HTTP/1.1\r\nRange: bytes=" + range + "\r\n\r\n"))
+                                             .Body;
+                ++result.Asked;
+                if (body != whole.substr(first, length) && result.Wrong++ == 0)
+                    result.FirstWrong = range;
+            }
+            return result;
+        },
+        std::chrono::seconds(240));
+    const bool ended = server.WaitUntilNoClients();
+    output.Restore();
+    const std::vector<std::string> lines = output.Lines();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(outcome.Wrong, 0u) << "first: bytes " << outcome.FirstWrong;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[/pieces/?zip -> 127.0.0.1]  HTTP/1.1 206 Partial Content"),
+        static_cast<std::ptrdiff_t>(outcome.Asked));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.find("Transfer interrupted.") != std::string::npos; }),
+        0);
 }
 
 TEST_F(FolderArchive, ValidatorsAndConditions)

@@ -2,6 +2,7 @@
 // that the client takes nothing more.
 #include "server/StallWatch.h"
 #include "platform/clock/Ticks.h"
+#include "settings/ServerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,21 @@ TEST(StallLimitMilliseconds, IsFourTimeoutsAndFourSecondsAtLeast)
         SCOPED_TRACE(entry.SocketTimeout);
         EXPECT_EQ(StallLimitMilliseconds(entry.SocketTimeout), entry.Milliseconds);
     }
+}
+
+// A reply's watch takes its limit from the time-out in force when the reply starts.
+TEST(StartStallWatch, TakesTheLimitOfTheSocketTimeoutSetting)
+{
+    const ServerSettingsRecord before = ReadServerSettings();
+    const LimitCase cases[] = { { 2, 8000 }, { 15, 60000 } };
+    for (const LimitCase& entry : cases) {
+        SCOPED_TRACE(entry.SocketTimeout);
+        ServerSettingsRecord settings = before;
+        settings.SocketTimeout = entry.SocketTimeout;
+        ReplaceServerSettings(settings);
+        EXPECT_EQ(StartStallWatch().LimitMilliseconds, entry.Milliseconds);
+    }
+    ReplaceServerSettings(before);
 }
 
 TEST(KeepsProgressing, GoesByWhatTheClientAcknowledgesWhileBytesWait)
