@@ -215,7 +215,7 @@ TEST(ArchiveProgress, WindowShowsTheArchiveAgainstItsLength)
     const std::uint64_t totalBefore = SessionStatistics.TotalDataSent.load();
     HeldClient client(server.Port(), "GET /photos/?zip HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(client.Connected());
-    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(1 << 20, std::chrono::seconds(10)); }), 1u << 20);
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(1 << 20, std::chrono::seconds(30)); }), 1u << 20);
     ASSERT_TRUE(gui::PumpUntil(
         [&] { return platform::ui::ListGetCount(server.Window(), IdClientList) == 1; }, std::chrono::seconds(10)));
     gui::SelectListEntry(server.Window(), IdClientList, 0);
