@@ -158,15 +158,17 @@ protected:
         if (!std::getenv("HTTPD_TEST_NETWORK_NAMESPACE"))
             return;
         // As run_in_network_namespace.sh made it, for the next test.
-        (void)std::system("ip link set wlp2s0 up; ip link set docker0 up; ip addr flush dev wlp2s0;"
-                          " ip addr add 192.168.77.23/24 dev wlp2s0;"
+        (void)std::system("ip link set docker0 up; ip link set eth1 up; ip link set wlp2s0 up;"
+                          " ip addr flush dev wlp2s0; ip addr add 192.168.77.23/24 dev wlp2s0;"
                           " ip route replace default via 192.168.77.1 dev wlp2s0");
     }
 };
 
 }
 
-TEST_F(ShareNetwork, TheDefaultRoutesAddressNotTheBridgesAndANewOneWithinFiveSeconds)
+// The bridge and the cable come before wlp2s0 in the system's order: only the rules
+// pick the default route's address.
+TEST_F(ShareNetwork, TheDefaultRoutesAddressNotAnEarlierBridgesOrCablesAndANewOneWithinFiveSeconds)
 {
     RunningServer server(httpd::test::TestSettings(home.Path()));
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareAddress, Url("192.168.77.23", server.Port())));
@@ -185,6 +187,7 @@ TEST_F(ShareNetwork, OfflineOnlyThisComputerThenBackWithinFiveSeconds)
     RunningServer server(httpd::test::TestSettings(home.Path()));
     ASSERT_TRUE(ShowsWithinFiveSeconds(server, IdShareAddress, Url("192.168.77.23", server.Port())));
     Ip("link set wlp2s0 down");
+    Ip("link set eth1 down");
     Ip("link set docker0 down");
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareStatus, ThisComputerOnlyText));
     EXPECT_EQ(gui::ControlText(server.Window(), IdShareAddress), Url("127.0.0.1", server.Port()));
@@ -192,6 +195,7 @@ TEST_F(ShareNetwork, OfflineOnlyThisComputerThenBackWithinFiveSeconds)
     // The address a phone would open works on this computer.
     EXPECT_EQ(server.Get("/").substr(0, 15), "HTTP/1.1 200 OK");
     Ip("link set docker0 up");
+    Ip("link set eth1 up");
     Ip("link set wlp2s0 up");
     Ip("route replace default via 192.168.77.1 dev wlp2s0");
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareCode, Url("192.168.77.23", server.Port())));
