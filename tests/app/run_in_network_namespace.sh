@@ -6,9 +6,8 @@
 # wlp2s0 each one end of a veth pair). Only wlp2s0 carries the default route, and it
 # comes last in the system's order of interfaces, so that a program picks its address
 # by the rules and not by the order. The tests may change them; nothing leaves the
-# namespace. With dbus-run-session, a
-# message bus of its own stands for the system bus. Exits 77 (skipped) with the
-# reason when no namespace can be made.
+# namespace. With dbus-run-session, a message bus of its own stands for the system
+# bus. Exits 77 (skipped) with the reason when no namespace can be made.
 set -euo pipefail
 if [[ ${1:-} != --inside ]]; then
   for tool in unshare ip; do
