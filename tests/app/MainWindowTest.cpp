@@ -34,6 +34,33 @@ namespace testing_ui = httpd::test::gui;
 
 namespace {
 
+// Template 101's controls before the share panel, which keep their places; ids as
+// numbers, so that a renumbered one shows too.
+constexpr testing_ui::KeptControl FirstMainControls[] = {
+    { IdUnaddressed, ui::ControlKind::GroupBox, "Connected Clients", 4, 2, 103, 59 },
+    { 1001, ui::ControlKind::ListBox, "", 9, 11, 92, 44 },
+    { IdUnaddressed, ui::ControlKind::GroupBox, "Info on Selected Client", 112, 2, 127, 78 },
+    { 1002, ui::ControlKind::Edit, "", 117, 14, 116, 12 },
+    { 1003, ui::ControlKind::Static, "", 117, 26, 116, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Connected:", 117, 36, 38, 8 },
+    { 1006, ui::ControlKind::Static, "", 156, 36, 77, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Data Sent:", 117, 46, 35, 8 },
+    { 1005, ui::ControlKind::Static, "", 153, 46, 80, 8 },
+    { 1004, ui::ControlKind::ProgressBar, "", 117, 60, 116, 14 },
+    { 1012, ui::ControlKind::PushButton, "Configure options...", 4, 65, 103, 14 },
+    { IdUnaddressed, ui::ControlKind::GroupBox, "Server Log", 4, 81, 235, 46 },
+    { 1007, ui::ControlKind::ListBox, "", 9, 91, 224, 31 },
+    { IdUnaddressed, ui::ControlKind::GroupBox, "Session Statistics", 4, 129, 235, 35 },
+    { IdUnaddressed, ui::ControlKind::Static, "Connection Counter:", 9, 140, 66, 8 },
+    { 1008, ui::ControlKind::Static, "0", 78, 140, 17, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Currently Connected:", 9, 150, 67, 8 },
+    { 1009, ui::ControlKind::Static, "0", 78, 150, 17, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Total Data Sent:", 117, 140, 53, 8 },
+    { 1010, ui::ControlKind::Static, "0 bytes", 195, 140, 38, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Current Throughput:", 117, 150, 64, 8 },
+    { 1011, ui::ControlKind::Static, "0 bytes/s", 195, 150, 38, 8 },
+};
+
 class MainWindow : public testing::Test {
 protected:
     void TearDown() override { testing_ui::SetMessageBoxResponder(nullptr); }
@@ -65,6 +92,14 @@ TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
     testing_ui::SaveScreenshot(window, httpd::test::ScreenshotPath("main-window"));
     const std::vector<int> tabStops = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog, IdCopyAddress };
     EXPECT_EQ(testing_ui::TabThroughControls(window), tabStops);
+}
+
+TEST(MainWindowTemplate, KeepsItsFirstControlsAndHeightAndGrowsAtMost130UnitsToTheRight)
+{
+    testing_ui::ExpectControlsKept(MainDialogTemplate, FirstMainControls);
+    EXPECT_EQ(MainDialogTemplate.Height, 169);
+    EXPECT_GE(MainDialogTemplate.Width, 243);
+    EXPECT_LE(MainDialogTemplate.Width, 243 + 130);
 }
 
 TEST_F(MainWindow, FirstLineIsTheServerString)

@@ -96,6 +96,13 @@ TEST_F(SharePanel, FolderLineFromAFirstStartWithoutTheFolderFollowsItWithinFiveS
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdSharedFolderState, "Not a folder: choose another."));
 }
 
+TEST_F(SharePanel, FolderLineWithNoFolderSetSaysToChooseOne)
+{
+    RunningServer server(httpd::test::TestSettings(""));
+    EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolder), "");
+    EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolderState), "None set: choose one.");
+}
+
 TEST_F(SharePanel, ListeningShowsTheAddressAndItsCode)
 {
     RunningServer server(httpd::test::TestSettings(home.Path()));
@@ -153,20 +160,37 @@ protected:
         if (!std::getenv("HTTPD_TEST_NETWORK_NAMESPACE"))
             GTEST_SKIP() << "runs in a network namespace of its own: see run_in_network_namespace.sh";
     }
+    // Leaves every network: only loopback stays up.
+    static void GoOffline()
+    {
+        Ip("link set wlp2s0 down");
+        Ip("link set eth1 down");
+        Ip("link set docker0 down");
+    }
+    // Back on the network as run_in_network_namespace.sh made it.
+    static void ComeBack()
+    {
+        Ip("link set docker0 up");
+        Ip("link set eth1 up");
+        Ip("link set wlp2s0 up");
+        Ip("route replace default via 192.168.77.1 dev wlp2s0");
+    }
     void TearDown() override
     {
         if (!std::getenv("HTTPD_TEST_NETWORK_NAMESPACE"))
             return;
         // As run_in_network_namespace.sh made it, for the next test.
-        (void)std::system("ip link set wlp2s0 up; ip link set docker0 up; ip addr flush dev wlp2s0;"
-                          " ip addr add 192.168.77.23/24 dev wlp2s0;"
+        (void)std::system("ip link set docker0 up; ip link set eth1 up; ip link set wlp2s0 up;"
+                          " ip addr flush dev wlp2s0; ip addr add 192.168.77.23/24 dev wlp2s0;"
                           " ip route replace default via 192.168.77.1 dev wlp2s0");
     }
 };
 
 }
 
-TEST_F(ShareNetwork, TheDefaultRoutesAddressNotTheBridgesAndANewOneWithinFiveSeconds)
+// The bridge and the cable come before wlp2s0 in the system's order: only the rules
+// pick the default route's address.
+TEST_F(ShareNetwork, TheDefaultRoutesAddressNotAnEarlierBridgesOrCablesAndANewOneWithinFiveSeconds)
 {
     RunningServer server(httpd::test::TestSettings(home.Path()));
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareAddress, Url("192.168.77.23", server.Port())));
@@ -184,21 +208,18 @@ TEST_F(ShareNetwork, OfflineOnlyThisComputerThenBackWithinFiveSeconds)
 {
     RunningServer server(httpd::test::TestSettings(home.Path()));
     ASSERT_TRUE(ShowsWithinFiveSeconds(server, IdShareAddress, Url("192.168.77.23", server.Port())));
-    Ip("link set wlp2s0 down");
-    Ip("link set docker0 down");
+    GoOffline();
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareStatus, ThisComputerOnlyText));
     EXPECT_EQ(gui::ControlText(server.Window(), IdShareAddress), Url("127.0.0.1", server.Port()));
     EXPECT_EQ(gui::ControlText(server.Window(), IdShareCode), Url("127.0.0.1", server.Port()));
     // The address a phone would open works on this computer.
     EXPECT_EQ(server.Get("/").substr(0, 15), "HTTP/1.1 200 OK");
-    Ip("link set docker0 up");
-    Ip("link set wlp2s0 up");
-    Ip("route replace default via 192.168.77.1 dev wlp2s0");
+    ComeBack();
     EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareCode, Url("192.168.77.23", server.Port())));
     EXPECT_EQ(gui::ControlText(server.Window(), IdShareStatus), NetworkText);
 }
 
-TEST_F(ShareNetwork, ThePublishedNameBesideTheNumberWhileTheResponderRuns)
+TEST_F(ShareNetwork, ThePublishedNameBesideTheNumberWhileTheResponderRunsAndOnANetwork)
 {
     if (!std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
         GTEST_SKIP() << "needs a message bus of its own: dbus-run-session (dbus-daemon) is not installed";
@@ -213,6 +234,13 @@ TEST_F(ShareNetwork, ThePublishedNameBesideTheNumberWhileTheResponderRuns)
         // The code keeps the number.
         EXPECT_EQ(gui::ControlText(server.Window(), IdShareCode), Url("192.168.77.23", server.Port()));
         responder.Rename("lintrawen-test-2.local");
+        EXPECT_TRUE(
+            ShowsWithinFiveSeconds(server, IdShareLocalName, "or " + Url("lintrawen-test-2.local", server.Port())));
+        // Offline, the name reaches no other device: only the loopback number shows.
+        GoOffline();
+        EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdShareStatus, ThisComputerOnlyText));
+        EXPECT_EQ(gui::ControlText(server.Window(), IdShareLocalName), "");
+        ComeBack();
         EXPECT_TRUE(
             ShowsWithinFiveSeconds(server, IdShareLocalName, "or " + Url("lintrawen-test-2.local", server.Port())));
     }

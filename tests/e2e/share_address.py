@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The window's QR code as a phone's camera reads it: the real program under Xvfb
-with a window manager (openbox), in a network namespace of the test's own with a
-Wi-Fi-like interface (wlp2s0, one end of a veth pair) that carries the default route
-and a docker-like bridge (docker0) that does not. Screenshots of the screen
-(ffmpeg's x11grab) are decoded with zbarimg; what the code names is fetched inside
-the namespace, and nothing leaves it. Exits 77 (skipped), saying why, where no
-namespace can be made.
+with a window manager (openbox), in the network namespace that
+tests/app/run_in_network_namespace.sh makes: a docker-like bridge (docker0) and a
+cable-like interface (eth1) that come first in the system's order and do not carry
+the default route, then a Wi-Fi-like interface (wlp2s0) that does. Screenshots of
+the screen (ffmpeg's x11grab) are decoded with zbarimg; what the code names is
+fetched inside the namespace, and nothing leaves it. Exits 77 (skipped), saying why,
+where no namespace can be made.
 Usage: share_address.py PROGRAM BUILD_FOLDER"""
 import os
 import shutil
@@ -18,7 +19,8 @@ import unittest
 
 import support
 
-INSIDE = "HTTPD_SHARE_NAMESPACE"
+NAMESPACE_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app",
+                                "run_in_network_namespace.sh")
 WIFI = "192.168.77.23"
 PORT = 8080  # The namespace's own: no other test holds it there.
 WITHIN = 5  # Seconds in which a change of the network must show.
@@ -27,17 +29,6 @@ SCREEN = (1600, 1200)
 
 def ip(*arguments):
     subprocess.run(["ip", *arguments], check=True)
-
-
-def make_network():
-    """Loopback, the Wi-Fi-like interface with the default route, and the bridge."""
-    ip("link", "set", "lo", "up")
-    ip("link", "add", "wlp2s0", "type", "veth", "peer", "name", "veth-peer0")
-    ip("link", "set", "veth-peer0", "up")
-    ip("link", "add", "docker0", "type", "bridge")
-    ip("addr", "add", "172.17.0.1/16", "dev", "docker0")
-    ip("link", "set", "docker0", "up")
-    join_wifi(WIFI)
 
 
 def join_wifi(address):
@@ -49,8 +40,15 @@ def join_wifi(address):
 
 
 def go_offline():
-    ip("link", "set", "wlp2s0", "down")
-    ip("link", "set", "docker0", "down")
+    for interface in ("wlp2s0", "eth1", "docker0"):
+        ip("link", "set", interface, "down")
+
+
+def come_back():
+    """The network as the namespace script made it."""
+    for interface in ("docker0", "eth1"):
+        ip("link", "set", interface, "up")
+    join_wifi(WIFI)
 
 
 def url(host):
@@ -93,8 +91,7 @@ class CodeOnScreen(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def tearDown(self):
-        join_wifi(WIFI)
-        ip("link", "set", "docker0", "up")
+        come_back()
 
     def start(self, scale="1", binds=True):
         program = support.RunningProgram(
@@ -158,8 +155,7 @@ class CodeOnScreen(unittest.TestCase):
         print(f"new address shown after {self.wait_for_code('new', url('10.44.0.7'), WITHIN):.1f} s")
         go_offline()
         print(f"offline shown after {self.wait_for_code('offline', url('127.0.0.1'), WITHIN):.1f} s")
-        join_wifi(WIFI)
-        ip("link", "set", "docker0", "up")
+        come_back()
         print(f"back shown after {self.wait_for_code('back', url(WIFI), WITHIN):.1f} s")
 
     def test_with_only_loopback_the_code_names_loopback(self):
@@ -186,17 +182,9 @@ class CodeOnScreen(unittest.TestCase):
             self.assertEqual(self.decode("port-taken"), [])
 
 
-def enter_namespace():
-    """Runs this script again inside a network namespace of its own."""
-    if not shutil.which("unshare") or subprocess.run(["unshare", "-rn", "true"],
-                                                     stderr=subprocess.DEVNULL).returncode != 0:
-        print("skipped: this system lets this user make no network namespace (unshare -rn failed)")
-        sys.exit(77)
-    os.execvpe("unshare", ["unshare", "-rn", sys.executable, *sys.argv], dict(os.environ, **{INSIDE: "1"}))
-
-
 if __name__ == "__main__":
-    if os.environ.get(INSIDE) != "1":
-        enter_namespace()
-    make_network()
+    if os.environ.get("HTTPD_TEST_NETWORK_NAMESPACE") != "1":
+        # Runs this script again inside the namespace; the script exits 77, saying
+        # why, where it can make none.
+        os.execv(NAMESPACE_SCRIPT, [NAMESPACE_SCRIPT, sys.executable, *sys.argv])
     unittest.main(argv=sys.argv[:1], verbosity=2)

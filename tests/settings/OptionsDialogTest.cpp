@@ -44,6 +44,26 @@ std::string CurrentDirectory()
     return getcwd(path, sizeof path) ? path : "";
 }
 
+// Template 103's controls before the folder chooser, which keep their places; ids as
+// numbers, so that a renumbered one shows too.
+constexpr testing_ui::KeptControl FirstOptionsControls[] = {
+    { IdUnaddressed, ui::ControlKind::Static, "Local root folder:", 7, 8, 54, 8 },
+    { 1017, ui::ControlKind::Edit, "", 62, 6, 116, 12 },
+    { IdUnaddressed, ui::ControlKind::Static, "Listen for connections on port: ", 7, 22, 98, 8 },
+    { 1018, ui::ControlKind::Edit, "", 105, 20, 31, 12 },
+    { IdUnaddressed, ui::ControlKind::Static, "Socket timeout value:", 7, 36, 70, 8 },
+    { 1019, ui::ControlKind::Edit, "", 78, 35, 20, 12 },
+    { IdUnaddressed, ui::ControlKind::Static, "seconds", 99, 36, 28, 8 },
+    { IdUnaddressed, ui::ControlKind::Static, "Default file:", 7, 51, 36, 8 },
+    { 1020, ui::ControlKind::Edit, "", 45, 49, 132, 12 },
+    { IdUnaddressed, ui::ControlKind::Static, "Error 404 document:", 7, 65, 65, 8 },
+    { 1021, ui::ControlKind::Edit, "", 73, 63, 104, 12 },
+    { 1013, ui::ControlKind::CheckBox, "Enable folder listings", 6, 81, 80, 10 },
+    { 1014, ui::ControlKind::CheckBox, "Enable Server-Side Includes (SSI) [coming soon]", 6, 92, 169, 10 },
+    { 1015, ui::ControlKind::PushButton, "OK", 73, 108, 50, 14 },
+    { 1016, ui::ControlKind::PushButton, "Cancel", 127, 108, 50, 14 },
+};
+
 class OptionsDialog : public testing::Test {
 protected:
     void SetUp() override
@@ -125,6 +145,11 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
         IdError404Document, IdEnableDirList, IdOptionsOk, IdOptionsCancel };
     EXPECT_EQ(testing_ui::TabThroughControls(dialog), tabStops);
     testing_ui::DestroyDialogForTest(dialog);
+}
+
+TEST(OptionsDialogTemplate, KeepsItsFirstControls)
+{
+    testing_ui::ExpectControlsKept(OptionsDialogTemplate, FirstOptionsControls);
 }
 
 TEST_F(OptionsDialog, OkWithoutChangeStoresTheValuesShownAndNoNotice)

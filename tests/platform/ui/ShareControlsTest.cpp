@@ -7,6 +7,8 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/ui/Theme.h"
 
+#include <utility>
+
 using namespace uitest;
 namespace ui = platform::ui;
 namespace testing_ui = httpd::test::gui;
@@ -71,10 +73,36 @@ std::string Decode(const std::string& path)
     return httpd::test::CommandOutput("zbarimg -q --raw '" + path + "' 2>/dev/null");
 }
 
+// The 15 format bits beside the top-left finder pattern, most significant first
+// (ISO 18004 7.9): along row 8 from the left, past the timing column, then up
+// column 8, past the timing row. Each module is read at its centre.
+int FormatBits(const testing_ui::Picture& picture, const Bounds& symbol, int module)
+{
+    constexpr std::pair<int, int> Places[] = { { 0, 8 }, { 1, 8 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 }, { 7, 8 },
+        { 8, 8 }, { 8, 7 }, { 8, 5 }, { 8, 4 }, { 8, 3 }, { 8, 2 }, { 8, 1 }, { 8, 0 } };
+    int bits = 0;
+    for (const auto& [column, row] : Places) {
+        const int x = symbol.Left + column * module + module / 2, y = symbol.Top + row * module + module / 2;
+        bits = bits << 1 | (picture.At(x, y) == Black ? 1 : 0);
+    }
+    return bits;
+}
+
+// The 10 check bits of the format's 5 data bits: the remainder of their division by
+// the BCH code's generator x^10 + x^8 + x^5 + x^4 + x^2 + x + 1.
+int FormatCheckBits(int data)
+{
+    int remainder = data;
+    for (int i = 0; i < 10; ++i)
+        remainder = (remainder << 1) ^ ((remainder >> 9) * 0x537);
+    return remainder;
+}
+
 }
 
 // Expects a whole symbol in the picture: black modules of at least 3 pixels on a
-// white ground with four modules of white on every side, and nothing else.
+// white ground with four modules of white on every side, and nothing else, at
+// error correction level M.
 void ExpectReadableCode(const testing_ui::Picture& picture)
 {
     const Bounds symbol = DarkBounds(picture);
@@ -101,6 +129,10 @@ void ExpectReadableCode(const testing_ui::Picture& picture)
             ASSERT_TRUE(inside ? pixel == Black || pixel == White : pixel == White) << x << "," << y;
         }
     }
+    // Error correction level M: up to about 15% of the modules may be misread.
+    const int format = FormatBits(picture, symbol, module) ^ 0x5412;
+    ASSERT_EQ(format & 0x3ff, FormatCheckBits(format >> 10)) << "no valid format information: " << format;
+    EXPECT_EQ(format >> 13, 0) << "error correction level bits " << (format >> 13) << ", not 00 (M)";
 }
 
 TEST_F(ShareControls, QrCodeIsDarkOnWhiteInWholeModulesOfThreePixelsWithItsQuietZone)

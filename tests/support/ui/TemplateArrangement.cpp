@@ -1,6 +1,7 @@
 // The template's arrangement compared with the window's, pair by pair. Positions
 // and sizes are each converted once, by factors of at least one pixel a unit for
-// any readable font, so their order and their equalities carry over exactly.
+// any readable font, so their order and their equalities carry over exactly. Kept
+// controls are looked up in the template as they were.
 #include "tests/support/ui/TemplateArrangement.h"
 
 #include "tests/support/ui/WindowQueries.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace httpd::test::gui {
@@ -67,6 +69,21 @@ void ExpectTemplateArrangement(platform::ui::Dialog* dialog, const platform::ui:
                     << MeasureNames[measure] << " of controls " << a->Control->Id << " and " << b->Control->Id;
             }
         }
+    }
+}
+
+void ExpectControlsKept(const platform::ui::DialogTemplate& dialogTemplate, std::span<const KeptControl> kept)
+{
+    for (const KeptControl& control : kept) {
+        const auto same = [&control](const ControlTemplate& now) {
+            return now.Id == control.Id && now.Kind == control.Kind && std::string_view(now.Text) == control.Text
+                && now.X == control.X && now.Y == control.Y && now.Width == control.Width
+                && now.Height == control.Height;
+        };
+        EXPECT_TRUE(std::any_of(dialogTemplate.Controls.begin(), dialogTemplate.Controls.end(), same))
+            << "control " << control.Id << " \"" << control.Text << "\" at " << control.X << "," << control.Y << " of "
+            << control.Width << "x" << control.Height << " is no longer in template " << dialogTemplate.Id
+            << " as it was";
     }
 }
 
