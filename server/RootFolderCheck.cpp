@@ -23,16 +23,29 @@ RootFolderState CheckRootFolder(const char* localRoot)
     return RootFolderState::Missing;
 }
 
+std::string RootFolderLogLine(const char* localRoot, RootFolderState state)
+{
+    // The path may hold any byte; the log shows it safe.
+    const std::string folder = std::string("The local root folder ") + (localRoot ? localRoot : "");
+    switch (state) {
+    case RootFolderState::Shareable:
+        return "";
+    case RootFolderState::Missing:
+        return folder
+            + " does not exist: create it and put in it the files to share, or choose another in Configure options.";
+    case RootFolderState::NotAFolder:
+        return folder + " is not a folder: choose another in Configure options.";
+    case RootFolderState::CannotOpen:
+        return folder + " cannot be opened: check its permissions, or choose another in Configure options.";
+    case RootFolderState::NotSet:
+        break;
+    }
+    return "No local root folder is set, so nothing is shared: choose one in Configure options.";
+}
+
 void LogIfRootIsMissing(const char* localRoot)
 {
-    const RootFolderState state = CheckRootFolder(localRoot);
-    if (state == RootFolderState::Shareable)
-        return;
-    // The path may hold any byte; the log shows it safe.
-    const std::string line = std::string("The local root folder ") + localRoot
-        + (state == RootFolderState::CannotOpen
-                ? " cannot be opened: check its permissions, or choose another in Configure options."
-                : " does not exist: create it and put in it the files to share, or choose another in Configure "
-                  "options.");
-    LogLine(line.c_str());
+    const std::string line = RootFolderLogLine(localRoot, CheckRootFolder(localRoot));
+    if (!line.empty())
+        LogLine(line.c_str());
 }

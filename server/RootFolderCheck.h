@@ -2,6 +2,8 @@
 // that a server that serves nothing but 404 does not look healthy.
 #pragma once
 
+#include <string>
+
 enum class RootFolderState {
     Shareable, // It exists and is a folder (or a link to one).
     Missing, // Nothing is there.
@@ -14,8 +16,11 @@ enum class RootFolderState {
 // file system, which creates nothing.
 RootFolderState CheckRootFolder(const char* localRoot);
 
-// Logs "The local root folder %s does not exist: create it and put in it the files
-// to share, or choose another in Configure options." when localRoot (an absolute
-// path) is missing or is no folder, and that it cannot be opened when this user may
-// not open it; logs nothing otherwise. Creates nothing.
+// The log line that tells what to do about a root in this state: "The local root
+// folder %s does not exist: create it and put in it the files to share, or choose
+// another in Configure options." when it is missing, and lines of the same form when
+// it is no folder, cannot be opened or is not set; empty when it can be shared.
+std::string RootFolderLogLine(const char* localRoot, RootFolderState state);
+
+// Logs that line for localRoot as it is now, if there is one. Creates nothing.
 void LogIfRootIsMissing(const char* localRoot);

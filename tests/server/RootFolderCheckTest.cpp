@@ -10,6 +10,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 TEST(CheckRootFolder, TellsMissingNotAFolderAndCannotOpenApart)
 {
@@ -50,4 +51,25 @@ TEST(CheckRootFolder, TellsMissingNotAFolderAndCannotOpenApart)
     // Given back, so that the folder can be removed.
     EXPECT_EQ(chmod((base / "barred").c_str(), 0755), 0);
     EXPECT_EQ(chmod((base / "closed").c_str(), 0755), 0);
+}
+
+TEST(RootFolderLogLine, SaysWhatIsWrongWithTheRoot)
+{
+    const std::pair<RootFolderState, std::string> cases[] = {
+        { RootFolderState::Shareable, "" },
+        { RootFolderState::Missing,
+            "The local root folder /home/ann/wwwroot does not exist: create it and put in it the files to share, or "
+            "choose another in Configure options." },
+        { RootFolderState::NotAFolder,
+            "The local root folder /home/ann/wwwroot is not a folder: choose another in Configure options." },
+        { RootFolderState::CannotOpen,
+            "The local root folder /home/ann/wwwroot cannot be opened: check its permissions, or choose another in "
+            "Configure options." },
+    };
+    for (const auto& [state, line] : cases) {
+        SCOPED_TRACE(static_cast<int>(state));
+        EXPECT_EQ(RootFolderLogLine("/home/ann/wwwroot", state), line);
+    }
+    EXPECT_EQ(RootFolderLogLine("", RootFolderState::NotSet),
+        "No local root folder is set, so nothing is shared: choose one in Configure options.");
 }
