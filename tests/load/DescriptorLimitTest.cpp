@@ -54,12 +54,17 @@ TEST(DescriptorLimit, BurstBeyondItWaitsOrIsRefusedAndLaterClientsAreServed)
     std::atomic<bool> requestsGo { false };
     std::atomic<bool> fetched { false };
     std::atomic<bool> running { false };
+    std::atomic<bool> limitBack { false };
     std::thread fetching([&] {
         running.store(true);
         while (!requestsGo.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         replies = burst.FetchAll(Request, Body, 1, std::chrono::seconds(30));
         fetched.store(true);
+        // Its end, where the sanitizers check the thread's state once more, waits
+        // for the limit to be back too.
+        while (!limitBack.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     // Running, so that the sanitizers' check of its first call, which needs a
     // descriptor, is behind it: on a busy machine a new thread may first run late.
@@ -79,6 +84,7 @@ TEST(DescriptorLimit, BurstBeyondItWaitsOrIsRefusedAndLaterClientsAreServed)
     requestsGo.store(true);
     gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1500));
     limit.Restore();
+    limitBack.store(true);
     gui::PumpUntil([&] { return fetched.load(); }, std::chrono::seconds(40));
     fetching.join();
     ASSERT_TRUE(lowered);
