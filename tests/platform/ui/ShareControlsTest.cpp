@@ -7,6 +7,8 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/ui/Theme.h"
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 using namespace uitest;
@@ -141,7 +143,10 @@ TEST_F(ShareControls, QrCodeIsDarkOnWhiteInWholeModulesOfThreePixelsWithItsQuiet
     ui::SetItemText(dialog, IdCode, Address);
     EXPECT_EQ(testing_ui::ControlText(dialog, IdCode), Address);
     ExpectReadableCode(testing_ui::GrabControl(dialog, IdCode));
-    const std::string path = std::string(HTTPD_BUILD_DIR) + "/ui-layer-qr-code.png";
+    // A picture of its own for each scale: the runs at other scales go at the same time.
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    const std::string path
+        = std::string(HTTPD_BUILD_DIR) + "/ui-layer-qr-code" + (scale ? std::string("-scale-") + scale : "") + ".png";
     ASSERT_TRUE(testing_ui::SaveControlScreenshot(dialog, IdCode, path));
     EXPECT_EQ(Decode(path), std::string(Address) + "\n") << "zbarimg (zbar-tools) reads " << path;
 
