@@ -7,9 +7,9 @@
 #include "app/WindowNoticeQueue.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
-#include "server/SessionStatistics.h"
-#include "server/WindowNotices.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/session/SessionStatistics.h"
+#include "server/session/WindowNotices.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include "app/LogLine.h"
 
 #include "app/WindowNoticeQueue.h"
-#include "server/DisplayText.h"
+#include "server/text/DisplayText.h"
 
 void LogLine(const char* text)
 {

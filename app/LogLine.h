@@ -2,6 +2,6 @@
 // LogLine itself is declared with the other notices of the server to the window.
 #pragma once
 
-#include "server/WindowNotices.h"
+#include "server/session/WindowNotices.h"
 
 constexpr int ServerLogLines = 50;

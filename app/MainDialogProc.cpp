@@ -13,9 +13,9 @@
 #include "platform/ui/MessageBox.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
-#include "server/ListenerThread.h"
-#include "server/RootFolderCheck.h"
-#include "server/ServerString.h"
+#include "server/connections/ListenerThread.h"
+#include "server/routing/RootFolderCheck.h"
+#include "server/text/ServerString.h"
 #include "settings/OptionsDialogProc.h"
 #include "settings/ServerSettings.h"
 

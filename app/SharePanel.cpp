@@ -10,9 +10,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiThread.h"
 #include "resources/ResourceIds.h"
-#include "server/DisplayText.h"
-#include "server/RootFolderCheck.h"
-#include "server/WindowNotices.h"
+#include "server/routing/RootFolderCheck.h"
+#include "server/session/WindowNotices.h"
+#include "server/text/DisplayText.h"
 #include "settings/ServerSettings.h"
 
 #include <atomic>

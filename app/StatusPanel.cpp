@@ -7,9 +7,9 @@
 #include "platform/clock/Ticks.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
-#include "server/DisplayText.h"
-#include "server/SessionStatistics.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/session/SessionStatistics.h"
+#include "server/text/DisplayText.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/UiThread.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
-#include "server/SessionStatistics.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/session/SessionStatistics.h"
 
 #include <algorithm>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
-#include "server/ServerString.h"
+#include "server/text/ServerString.h"
 #include "tests/support/CapturedStandardOutput.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/Screenshots.h"

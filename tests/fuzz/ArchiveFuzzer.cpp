@@ -5,11 +5,11 @@
 // own (tests/support/ZipReader) reads them back through ranges that each start afresh, and everything it finds must
 // agree with the tree: every name, size, CRC, offset, flag and time, the files' bytes, and the same bytes whichever
 // range they were read in.
-#include "server/ArchiveLayout.h"
-#include "server/ArchiveList.h"
-#include "server/RequestMemory.h"
-#include "server/Utf8.h"
-#include "server/ZipRecords.h"
+#include "server/archives/ArchiveLayout.h"
+#include "server/archives/ArchiveList.h"
+#include "server/archives/ZipRecords.h"
+#include "server/replies/RequestMemory.h"
+#include "server/text/Utf8.h"
 #include "tests/support/ZipReader.h"
 
 #include <cstdint>

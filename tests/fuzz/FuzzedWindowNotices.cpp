@@ -1,6 +1,6 @@
 #include "tests/fuzz/FuzzedWindowNotices.h"
 
-#include "server/WindowNotices.h"
+#include "server/session/WindowNotices.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 // stay terminated within their buffers, the outcome must be a taken request or one
 // of the defined error replies, byte for byte, and no log line may hold a control
 // byte, whatever the client sent.
-#include "server/ConnectionRecord.h"
-#include "server/Request.h"
-#include "server/RequestIntake.h"
-#include "server/ServerString.h"
+#include "server/intake/Request.h"
+#include "server/intake/RequestIntake.h"
+#include "server/replies/SendIntakeFault.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/text/ServerString.h"
 #include "settings/ServerSettings.h"
 #include "tests/fuzz/FuzzedWindowNotices.h"
 
@@ -113,7 +114,11 @@ bool RunIntake(const std::uint8_t* data, std::size_t size, HeadReading reading, 
     std::strcpy(record->ClientAddress, "127.0.0.1");
     Request& request = intake.TakenRequest;
     StartRequest(request);
-    intake.Taken = TakeRequest(record, request, reading);
+    // As the connection thread does: a head not taken gets its error reply.
+    const HeadOutcome outcome = TakeRequest(record, request, reading);
+    intake.Taken = outcome == HeadOutcome::Taken;
+    if (!intake.Taken)
+        SendIntakeFault(record, request, outcome);
     const bool taken = intake.Taken;
 
     RequestLineText line = CopyRequestLine(record);

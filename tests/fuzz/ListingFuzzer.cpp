@@ -1,8 +1,8 @@
 // Fuzzes the listing's pieces: arbitrary names, URLs and type texts. The page never
 // holds an unescaped '<', '>', '"' or '&' from them, every link decodes back to the
 // folder's URL and the name, and the link text is the name's first 40 characters.
-#include "server/ListingPieces.h"
-#include "server/UrlCoding.h"
+#include "server/listings/ListingPieces.h"
+#include "server/text/UrlCoding.h"
 
 #include <cstdlib>
 #include <cstring>

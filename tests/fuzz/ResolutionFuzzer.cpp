@@ -2,9 +2,9 @@
 // the containment rule. The oracle is independent of the code under test: whatever
 // is taken as inside the root must be a canonical absolute path whose first
 // segments are exactly the root's.
-#include "server/MapUrlToPath.h"
-#include "server/Request.h"
-#include "server/UrlCoding.h"
+#include "server/intake/Request.h"
+#include "server/replies/MapUrlToPath.h"
+#include "server/text/UrlCoding.h"
 
 #include <cstdlib>
 #include <cstring>

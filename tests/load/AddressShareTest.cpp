@@ -1,7 +1,7 @@
 // One address's fair share: 256 downloads at once all complete, the 257th is
 // refused with 503 at once, and a place that comes free takes a new connection.
-#include "server/AddressShare.h"
-#include "server/ServerString.h"
+#include "server/session/AddressShare.h"
+#include "server/text/ServerString.h"
 #include "tests/load/HeldClient.h"
 #include "tests/load/LoadScale.h"
 #include "tests/support/LoopbackClient.h"

@@ -1,7 +1,7 @@
 // The limits of a request head: a head that trickles in, each byte within the
 // socket time-out, is cut at twice the time-out; a head of more than 64 KiB gets
 // 400; a connection that sends nothing is cut at the time-out.
-#include "server/ServerString.h"
+#include "server/text/ServerString.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"

@@ -3,7 +3,7 @@
 // burst's threads and memory gone again once the idle threads have ended.
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/SessionStatistics.h"
+#include "server/session/SessionStatistics.h"
 #include "tests/load/ClientCrowd.h"
 #include "tests/load/LoadScale.h"
 #include "tests/load/ProcessFigures.h"

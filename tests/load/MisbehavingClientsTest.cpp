@@ -3,7 +3,7 @@
 // holds up nobody else, and the server goes on serving.
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
+#include "server/session/ConnectionRecord.h"
 #include "tests/load/HeldClient.h"
 #include "tests/load/ServerLogCount.h"
 #include "tests/support/LoopbackClient.h"

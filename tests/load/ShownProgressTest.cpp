@@ -4,8 +4,8 @@
 // 256 KiB; send buffers of several MiB must not show as sent.
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
-#include "server/SessionStatistics.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/session/SessionStatistics.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"

@@ -4,7 +4,7 @@
 // its reply once its head is complete.
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
-#include "server/ConnectionRecord.h"
+#include "server/session/ConnectionRecord.h"
 #include "tests/load/ProcessFigures.h"
 #include "tests/load/ServerLogCount.h"
 #include "tests/support/LoopbackClient.h"

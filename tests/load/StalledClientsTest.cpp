@@ -4,7 +4,7 @@
 // counters keep what it received, whether the body goes out from a file or, as an
 // archive of small files does, from memory. A client that keeps receiving, however
 // slowly, is never cut.
-#include "server/SessionStatistics.h"
+#include "server/session/SessionStatistics.h"
 #include "tests/load/HeldClient.h"
 #include "tests/load/ProcessFigures.h"
 #include "tests/load/ServerLogCount.h"

@@ -6,7 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
-#include "server/SessionStatistics.h"
+#include "server/session/SessionStatistics.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/ui/EventPump.h"
 #include "tests/support/ui/TestDialogs.h"

@@ -1,3 +1,0 @@
-#include "server/SessionStatistics.h"
-
-SessionStatisticsRecord SessionStatistics {};

@@ -1,0 +1,247 @@
+// TakeRequest and ClassifyHeadLine.
+#include "server/intake/RequestIntake.h"
+
+#include "platform/net/Sockets.h"
+#include "server/intake/HeadLineText.h"
+#include "server/intake/ReadRequestLine.h"
+#include "server/intake/Request.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/text/HttpDate.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+char ToUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether text begins with prefix, folding only the letters A to Z, so that a tab
+// or any other byte never matches a space.
+bool StartsWithIgnoringCase(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix) {
+        if (ToUpper(*text) != ToUpper(*prefix))
+            return false;
+    }
+    return true;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The value of a header line with this name (in any case): what follows the colon,
+// without the blanks around it ([RFC9110] 5.5). Empty with found false for a line
+// of another name.
+std::string_view HeaderValue(const char* line, const char* name, bool* found)
+{
+    *found = StartsWithIgnoringCase(line, name) && line[std::strlen(name)] == ':';
+    if (!*found)
+        return {};
+    const char* value = line + std::strlen(name) + 1;
+    while (IsBlank(*value))
+        ++value;
+    std::size_t length = std::strlen(value);
+    while (length > 0 && IsBlank(value[length - 1]))
+        --length;
+    return { value, length };
+}
+
+// Copies value into a condition buffer; an empty text when it does not fit, which
+// never matches, so the reply is the whole file as if there were no condition.
+void TakeCondition(std::string_view value, char (&condition)[ConditionCapacity])
+{
+    if (value.size() >= sizeof condition) {
+        condition[0] = '\0';
+        return;
+    }
+    std::memcpy(condition, value.data(), value.size());
+    condition[value.size()] = '\0';
+}
+
+// Several If-None-Match lines make one list ([RFC9110] 5.3).
+void AddToIfNoneMatch(std::string_view value, Request& request)
+{
+    const std::size_t length = std::strlen(request.IfNoneMatch);
+    const bool first = !request.HasIfNoneMatch;
+    request.HasIfNoneMatch = true;
+    if (!first && length == 0)
+        return; // An earlier part was too long: the whole list stays unusable.
+    const std::size_t needed = length + (first ? 0 : 1) + value.size();
+    if (needed >= sizeof request.IfNoneMatch) {
+        request.IfNoneMatch[0] = '\0';
+        return;
+    }
+    char* end = request.IfNoneMatch + length;
+    if (!first)
+        *end++ = ',';
+    std::memcpy(end, value.data(), value.size());
+    end[value.size()] = '\0';
+}
+
+void TakeMethodLine(
+    ConnectionRecord* record, const char* line, RequestMethod method, LineLength length, Request& request)
+{
+    SetRequestLine(record, line);
+    request.Method = method;
+    // Never the file that the line's first part names: the URL may have been cut.
+    request.LineTooLong = length == LineLength::Cut;
+    const char* url = line + (method == RequestMethod::Get ? 4 : 5);
+    const std::size_t urlLength = std::strcspn(url, "? ");
+    std::memcpy(request.RequestUrl, url, urlLength);
+    request.RequestUrl[urlLength] = '\0';
+    // Every other query is ignored, as it always was.
+    const char* query = url + urlLength;
+    request.WantsArchive
+        = query[0] == '?' && std::strncmp(query + 1, "zip", 3) == 0 && (query[4] == ' ' || query[4] == '\0');
+}
+
+bool TakeHeader(const char* line, Request& request)
+{
+    bool found = false;
+    std::string_view value = HeaderValue(line, "Range", &found);
+    if (found) {
+        // The line's own buffer ends right after the value's trailing blanks,
+        // which the parser allows.
+        request.Range = ParseRangeValue(value.data());
+        return true;
+    }
+    if (value = HeaderValue(line, "If-Range", &found); found) {
+        request.HasIfRange = true;
+        TakeCondition(value, request.IfRange);
+        return true;
+    }
+    if (value = HeaderValue(line, "If-None-Match", &found); found) {
+        AddToIfNoneMatch(value, request);
+        return true;
+    }
+    if (value = HeaderValue(line, "If-Modified-Since", &found); found) {
+        char date[64];
+        // A date that cannot be read is no condition ([RFC9110] 13.1.3).
+        request.HasIfModifiedSince = false;
+        if (value.size() < sizeof date) {
+            std::memcpy(date, value.data(), value.size());
+            date[value.size()] = '\0';
+            request.HasIfModifiedSince = ParseHttpDate(date, &request.IfModifiedSince);
+        }
+        return true;
+    }
+    return false;
+}
+
+}
+
+void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength length, Request& request)
+{
+    if (StartsWithIgnoringCase(line, "GET "))
+        TakeMethodLine(record, line, RequestMethod::Get, length, request);
+    else if (StartsWithIgnoringCase(line, "HEAD "))
+        TakeMethodLine(record, line, RequestMethod::Head, length, request);
+    else
+        (void)TakeHeader(line, request);
+}
+
+namespace {
+
+// How much of an arrived head is looked at in one go: a few hundred bytes are
+// usual; a longer head is read a line at a time.
+constexpr std::size_t ArrivedHeadLook = 8 * 1024;
+
+// The length of the head at the start of data, up to and with the line whose text
+// is empty (a line that begins with LF, CR or NUL); 0 when no such line is there.
+std::size_t HeadLength(const char* data, std::size_t length)
+{
+    for (std::size_t start = 0; start < length;) {
+        const void* found = std::memchr(data + start, '\n', length - start);
+        if (!found)
+            return 0;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+        if (data[start] == '\n' || data[start] == '\r' || data[start] == '\0')
+            return end;
+        start = end;
+    }
+    return 0;
+}
+
+enum class ArrivedHead {
+    Taken,
+    Partial, // Not all of it has arrived yet: nothing has been taken.
+    Stalled, // Nothing came within the time-out, or the peer closed.
+};
+
+// The common case: the whole head arrives together, so it is taken with one look
+// and one read once its first bytes are there, and its lines are sorted as the line
+// reader would.
+ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, const HeadLimits& limits)
+{
+    if (!WaitForHeadBytes(socket, limits))
+        return ArrivedHead::Stalled;
+    char head[ArrivedHeadLook];
+    const long seen = platform::net::PeekWithoutWaiting(socket, head, sizeof head);
+    if (seen == 0 || seen == -1)
+        return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
+    const std::size_t length = seen > 0 ? HeadLength(head, static_cast<std::size_t>(seen)) : 0;
+    if (length == 0)
+        return ArrivedHead::Partial;
+    if (platform::net::Receive(socket, head, length) != static_cast<long>(length))
+        return ArrivedHead::Stalled;
+    char line[HeadLineCapacity];
+    HeadLineText text { line, sizeof line };
+    for (std::size_t at = 0; at < length; ++at) {
+        if (head[at] != '\n') {
+            text.Take(head[at]);
+            continue;
+        }
+        text.End();
+        if (line[0] != '\0')
+            ClassifyHeadLine(record, line, text.TextCut ? LineLength::Cut : LineLength::Whole, request);
+        text = HeadLineText { line, sizeof line };
+    }
+    return ArrivedHead::Taken;
+}
+
+// A head that arrives in pieces: a line at a time, each wait under the time-out
+// and the whole head under its limits.
+HeadOutcome TakeHeadByLines(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits)
+{
+    char line[HeadLineCapacity];
+    for (;;) {
+        bool cut = false;
+        const LineOutcome outcome = ReadRequestLine(socket, line, sizeof line, limits, &cut);
+        if (outcome != LineOutcome::Complete) {
+            // A head that never ends in time is a stall; one that is too long, no
+            // request this server reads.
+            return outcome == LineOutcome::Stalled ? HeadOutcome::Stalled : HeadOutcome::NoRequest;
+        }
+        if (line[0] == '\0')
+            return HeadOutcome::Taken; // The empty line ends the head.
+        ClassifyHeadLine(record, line, cut ? LineLength::Cut : LineLength::Whole, request);
+    }
+}
+
+}
+
+HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
+{
+    const int socket = record->Socket.load(std::memory_order_relaxed);
+    HeadLimits limits = StartHeadLimits();
+    const ArrivedHead arrived = reading == HeadReading::WholeWhenArrived
+        ? TakeArrivedHead(record, socket, request, limits)
+        : ArrivedHead::Partial;
+    if (arrived == ArrivedHead::Stalled)
+        return HeadOutcome::Stalled;
+    if (arrived == ArrivedHead::Partial) {
+        const HeadOutcome byLines = TakeHeadByLines(record, socket, request, limits);
+        if (byLines != HeadOutcome::Taken)
+            return byLines;
+    }
+    if (request.Method == RequestMethod::None)
+        return HeadOutcome::NoRequest;
+    if (request.LineTooLong)
+        return HeadOutcome::LineTooLong;
+    return HeadOutcome::Taken;
+}

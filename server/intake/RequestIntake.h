@@ -1,0 +1,35 @@
+// The intake of a request head: the GET or HEAD line, the range and the conditions.
+#pragma once
+
+struct ConnectionRecord;
+struct Request;
+
+// How a head is read: whole, with one look and one read, when all of it has
+// arrived (falling back to lines when not), or always a line at a time. Both give
+// the same request and replies.
+enum class HeadReading { WholeWhenArrived, ByLines };
+
+// What became of a head. The intake sends nothing: a head it could not take is
+// answered by the caller (SendIntakeFault).
+enum class HeadOutcome {
+    Taken,
+    Stalled, // Nothing more came within the time-out or the head's deadline, or the peer closed.
+    NoRequest, // The head ended, or outgrew its 64 KiB, without a GET or HEAD line.
+    LineTooLong, // The GET or HEAD line was longer than a head line may be.
+};
+
+// Reads the head until its empty line, keeping the last GET or HEAD line in the
+// record's RequestLine and its URL, range and conditions in request. The
+// connection stays open whatever the outcome.
+HeadOutcome TakeRequest(
+    ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived);
+
+// Whether the line was longer than the buffer that holds it.
+enum class LineLength { Whole, Cut };
+
+// Sorts one head line into request: a GET or HEAD line (any letter case) sets the
+// RequestLine, the method and the URL, cut at the first '?' or space, and whether
+// the query is exactly "zip"; Range,
+// If-Range, If-None-Match and If-Modified-Since lines (names in any case) set what
+// they name; every other line is ignored.
+void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength length, Request& request);

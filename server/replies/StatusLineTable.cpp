@@ -1,0 +1,18 @@
+#include "server/replies/StatusLineTable.h"
+
+const char* const StatusLineTable[] = {
+    "HTTP/1.1 200 OK",
+    "HTTP/1.1 206 Partial Content",
+    "HTTP/1.1 304 Not Modified",
+    "HTTP/1.1 400 Bad Request",
+    "HTTP/1.1 403 Forbidden",
+    "HTTP/1.1 404 Not Found",
+    "HTTP/1.1 414 URI Too Long",
+    "HTTP/1.1 416 Range Not Satisfiable",
+    "HTTP/1.1 500 Internal Server Error",
+    "HTTP/1.1 502 Timed Out",
+    "HTTP/1.1 503 Service Unavailable",
+};
+
+static_assert(sizeof StatusLineTable / sizeof StatusLineTable[0] == static_cast<int>(Status::ServiceUnavailable) + 1,
+    "Every status has its text.");

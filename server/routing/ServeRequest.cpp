@@ -1,0 +1,143 @@
+// ServeRequest: decoding, mapping, containment, and the choice between the file, the
+// folder's default file, a listing, the 404 document and the error replies.
+#include "server/routing/ServeRequest.h"
+
+#include "platform/files/Files.h"
+#include "server/archives/SendFolderArchive.h"
+#include "server/intake/Request.h"
+#include "server/listings/BuildDirectoryListing.h"
+#include "server/replies/MapUrlToPath.h"
+#include "server/replies/RequestMemory.h"
+#include "server/replies/SendErrorReply.h"
+#include "server/replies/StatusLineTable.h"
+#include "server/replies/TransferFile.h"
+#include "server/session/ConnectionRecord.h"
+#include "server/text/UrlCoding.h"
+#include "settings/ServerSettings.h"
+
+#include <cstring>
+
+using platform::files::OpenedKind;
+using platform::files::OpenedPath;
+using platform::files::OpenPath;
+
+namespace {
+
+// Appends a separator and the default file's name. The separator goes on even after
+// a URL's own '/', which names the same file. False when it would not fit, which
+// counts as a default file that does not exist.
+bool AppendDefaultFile(char (&path)[ResolvedPathCapacity], const char* defaultFile)
+{
+    std::size_t length = std::strlen(path);
+    if (length + 1 + std::strlen(defaultFile) >= sizeof path)
+        return false;
+    path[length] = '/';
+    std::strcpy(path + length + 1, defaultFile);
+    return true;
+}
+
+// Copies text with a '/' after it unless it ends with one already; a URL of the
+// request always leaves room for it.
+template<std::size_t Capacity>
+void CopyWithSlash(const char* text, char (&copy)[Capacity])
+{
+    static_assert(Capacity >= RequestUrlCapacity);
+    std::size_t length = std::strlen(text);
+    std::memcpy(copy, text, length);
+    if (length == 0 || text[length - 1] != '/')
+        copy[length++] = '/';
+    copy[length] = '\0';
+}
+
+// The folder's listing as the target; false when none could be made. The page and
+// the log line name the folder with its '/'. Its names take memory from memory.
+bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& request, ReplyTarget& target,
+    char (&loggedUrl)[RequestUrlCapacity], const char* localRoot, RequestMemory& memory)
+{
+    char listedUrl[RequestUrlCapacity];
+    CopyWithSlash(decodedUrl, listedUrl);
+    CopyWithSlash(request.RequestUrl, loggedUrl);
+    target.LoggedUrl = loggedUrl;
+    target.Kind = TargetKind::Listing;
+    const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
+    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, memory);
+    std::strcpy(target.MimeType, ListingContentType);
+    return target.File != platform::files::NoFile;
+}
+
+// The folder as one archive, logged as its URL with its '/' and the query.
+void SendArchive(ConnectionRecord* record, const Request& request, const char* folderPath)
+{
+    char loggedUrl[RequestUrlCapacity + sizeof "?zip"];
+    CopyWithSlash(request.RequestUrl, loggedUrl);
+    std::strcat(loggedUrl, "?zip");
+    SendFolderArchive(record, request, folderPath, loggedUrl);
+}
+
+}
+
+void ServeRequest(ConnectionRecord* record, const Request& request)
+{
+    // One whole copy, so the request sees one consistent set of settings even while
+    // the options dialog replaces them.
+    const ServerSettingsRecord settings = ReadServerSettings();
+    const ReplyBody body = ReplyBodyFor(request);
+    char decodedUrl[RequestUrlCapacity];
+    if (!PercentDecode(request.RequestUrl, decodedUrl, sizeof decodedUrl))
+        return SendErrorReply(record, request.RequestUrl, Status::BadRequest, body);
+    // A path longer than the system takes is no reason to refuse it as outside.
+    if (std::strlen(settings.LocalRoot) + std::strlen(decodedUrl) >= ResolvedPathCapacity)
+        return SendErrorReply(record, request.RequestUrl, Status::UriTooLong, body);
+
+    ReplyTarget target;
+    target.Kind = TargetKind::File;
+    target.MimeType[0] = '\0';
+    target.File = platform::files::NoFile;
+    target.LoggedUrl = request.RequestUrl;
+    // Containment is decided on the resolved path, after decoding, so no escape or
+    // ".." can lead outside the root.
+    if (!MapUrlToPath(settings.LocalRoot, decodedUrl, target.ResolvedPath)
+        || !LiesInsideRoot(target.ResolvedPath, settings.LocalRoot))
+        return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+
+    char loggedUrl[RequestUrlCapacity];
+    char folderPath[ResolvedPathCapacity];
+    // The target is opened right away: one open and one look tell a file from a
+    // folder or nothing, and give what the reply needs of it.
+    OpenedPath opened = OpenPath(target.ResolvedPath);
+    if (opened.Kind == OpenedKind::Folder) {
+        // An archive shows what a listing would, so it is there only when listings are.
+        if (request.WantsArchive) {
+            if (!settings.EnableDirList)
+                return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+            return SendArchive(record, request, target.ResolvedPath);
+        }
+        std::strcpy(folderPath, target.ResolvedPath);
+        opened = AppendDefaultFile(target.ResolvedPath, settings.DefaultFile)
+            ? OpenPath(target.ResolvedPath)
+            : OpenedPath { OpenedKind::Missing, platform::files::NoFile, {} };
+        if (opened.Kind == OpenedKind::Missing) {
+            if (!settings.EnableDirList)
+                return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
+            RequestMemory memory;
+            if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot, memory))
+                return memory.Refused ? RefuseForMemory(record, target.LoggedUrl, body)
+                                      : SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
+            return TransferFile(record, request, target);
+        }
+    } else if (opened.Kind == OpenedKind::Missing) {
+        // The 404 document is the user's own choice and may lie anywhere.
+        opened = OpenPath(settings.Error404Document);
+        if (opened.Kind == OpenedKind::Missing)
+            return SendErrorReply(record, request.RequestUrl, Status::NotFound, body);
+        std::strcpy(target.ResolvedPath, settings.Error404Document);
+        target.Kind = TargetKind::NotFoundDocument;
+    }
+    // There but not readable as a file: no permission, or a default file or 404
+    // document that is a folder.
+    if (opened.Kind != OpenedKind::File)
+        return SendErrorReply(record, request.RequestUrl, Status::InternalServerError, body);
+    target.File = opened.File;
+    target.Facts = opened.Facts;
+    TransferFile(record, request, target);
+}

@@ -1,0 +1,3 @@
+#include "server/session/SessionStatistics.h"
+
+SessionStatisticsRecord SessionStatistics {};
