@@ -1,4 +1,4 @@
-// The six settings of the server, one process-wide record.
+// The settings of the server, one process-wide record.
 //
 // DESIGN: the UI thread is the only writer after start-up (the options dialog),
 // but for the listener's one change of a default port it cannot bind, made before
@@ -13,6 +13,7 @@
 // Buffer sizes of the text settings, terminator included.
 constexpr std::size_t SettingsPathCapacity = 260; // At most 259 characters.
 constexpr std::size_t DefaultFileCapacity = 32; // At most 31 characters.
+constexpr std::size_t LinkKeyCapacity = 11; // A private link's key: 10 characters.
 
 struct ServerSettingsRecord {
     char LocalRoot[SettingsPathCapacity]; // Absolute in memory; empty serves nothing.
@@ -21,6 +22,10 @@ struct ServerSettingsRecord {
     char DefaultFile[DefaultFileCapacity];
     char Error404Document[SettingsPathCapacity]; // Absolute in memory, or empty for none.
     std::uint8_t EnableDirList; // Non-zero: folders without their default file are listed.
+    std::uint8_t EnableReceive; // Non-zero: devices on the network may send files.
+    char ReceiveFolder[SettingsPathCapacity]; // Absolute in memory: where received files go.
+    std::uint8_t PrivateLink; // Non-zero: only requests under /LinkKey/ are served.
+    char LinkKey[LinkKeyCapacity]; // The private link's key, in lower case, or empty.
 };
 
 // A whole copy of the settings in memory. Any thread.
