@@ -52,6 +52,10 @@ FakeNameService::FakeNameService(const std::string& hostName)
 
 FakeNameService::~FakeNameService()
 {
+    // The bus's own thread deletes the connection later and, in doing so, looks at
+    // the objects still connected to it: the object lets go of every connection
+    // first, under Qt's locks, so that thread never reaches it once it is gone.
+    QObject::disconnect(&parts_->Server, nullptr, nullptr, nullptr);
     if (parts_->Registered)
         parts_->Bus.unregisterService(QStringLiteral("org.freedesktop.Avahi"));
     parts_->Bus.unregisterObject(QStringLiteral("/"));
