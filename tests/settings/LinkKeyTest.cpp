@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 using httpd::test::ReadWholeFile;
 
@@ -107,6 +108,10 @@ TEST(LinkKey, TickingTheBoxKeepsAnEarlierKeyAndNewLinkReplacesIt)
     const std::string renewed = ReadServerSettings().LinkKey;
     EXPECT_TRUE(IsValidLinkKey(renewed.c_str()));
     EXPECT_NE(renewed, "k7m3p9qz2a");
+    // The store holds the key: its owner alone may read it.
+    struct stat facts { };
+    ASSERT_EQ(stat(StorePath().c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0077, 0u);
     ASSERT_EQ(SetPrivateLink(false), LinkChange::Done);
     LoadSettings();
     EXPECT_EQ(ReadServerSettings().PrivateLink, 0);
