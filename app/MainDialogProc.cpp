@@ -1,10 +1,11 @@
 // MainDialogProc: set-up, minimise-to-hidden, the options dialog, Copy Address, the
-// timer steps and the shutdown question.
+// private link's box and button, the timer steps and the shutdown question.
 #include "app/MainDialogProc.h"
 
 #include "app/ClientList.h"
 #include "app/LogLine.h"
 #include "app/MainWindow.h"
+#include "app/PrivateLinkControls.h"
 #include "app/SharePanel.h"
 #include "app/StatusPanel.h"
 #include "platform/net/Sockets.h"
@@ -81,6 +82,14 @@ bool HandleMainCommand(Dialog* dialog, const Message& message)
     }
     if (message.Notification == NotifyClicked && message.ControlId == IdCopyAddress) {
         CopyShareAddress();
+        return true;
+    }
+    if (message.Notification == NotifyClicked && message.ControlId == IdPrivateLink) {
+        PrivateLinkClicked(dialog);
+        return true;
+    }
+    if (message.Notification == NotifyClicked && message.ControlId == IdNewLink) {
+        NewLinkClicked(dialog);
         return true;
     }
     // Enter and Escape arrive as commands 1 and 2, which the window does not handle.

@@ -1,8 +1,10 @@
 // The share panel's texts: the address in its three states (on a network, only on
-// this computer, not listening), the published name and the folder's state.
+// this computer, not listening), with the private link's key while it is on, the
+// published name and the folder's state.
 #include "app/SharePanel.h"
 
 #include "app/MainWindow.h"
+#include "app/PrivateLinkControls.h"
 #include "platform/clock/Ticks.h"
 #include "platform/names/PublishedName.h"
 #include "platform/net/ShareAddress.h"
@@ -35,9 +37,13 @@ constexpr char NetworkText[] = "Scan the code with a phone on the same network, 
 constexpr char ThisComputerOnlyText[] = "Only this computer can reach the server now:";
 constexpr char NotListeningText[] = "The server is not listening, so no device can reach it.";
 
+// The share's address; under a private link its path is the key's folder, so the
+// text, the code, Copy Address and the .local line all carry the key.
 std::string AddressUrl(const std::string& host, int port)
 {
-    return "http://" + host + ":" + std::to_string(port) + "/";
+    const ServerSettingsRecord settings = ReadServerSettings();
+    const std::string path = settings.PrivateLink ? std::string("/") + settings.LinkKey + "/" : "/";
+    return "http://" + host + ":" + std::to_string(port) + path;
 }
 
 void ShowNoAddress(Dialog* window, const char* status)
@@ -102,6 +108,8 @@ void NoticeListeningPort(std::uint16_t port)
 void StartSharePanel()
 {
     ListeningPort.store(PortNotYetKnown, std::memory_order_release);
+    if (Dialog* window = MainWindowHandle.load(std::memory_order_relaxed))
+        ShowPrivateLinkControls(window);
     ShowSharePanel();
 }
 

@@ -26,6 +26,8 @@ constexpr int IdShareCode = 1025;
 constexpr int IdCopyAddress = 1026;
 constexpr int IdSharedFolder = 1027;
 constexpr int IdSharedFolderState = 1028;
+constexpr int IdPrivateLink = 1040;
+constexpr int IdNewLink = 1041;
 
 // Options dialog.
 constexpr int IdEnableDirList = 1013;

@@ -2,6 +2,7 @@
 #include "settings/LoadSettings.h"
 
 #include "platform/registry/Registry.h"
+#include "settings/LinkKey.h"
 #include "settings/ServerSettings.h"
 #include "settings/SettingsStore.h"
 
@@ -54,6 +55,21 @@ bool ReadNumber(Key* key, const char* name, Number& field)
     return true;
 }
 
+// The private link and its key. True when the link is on without a valid key and a
+// new key was made, which is then to be stored, so that links given out from now on
+// survive a restart. Without a key (no random source) every request is refused,
+// never the open share.
+bool LoadPrivateLink(Key* key, ServerSettingsRecord& settings)
+{
+    std::uint32_t privateLink = 0;
+    (void)ReadNumber(key, PrivateLinkValue, privateLink);
+    settings.PrivateLink = privateLink != 0 ? 1 : 0;
+    SetText(settings.LinkKey, "");
+    ReadText(key, LinkKeyValue, settings.LinkKey);
+    TidyLinkKey(settings.LinkKey);
+    return settings.PrivateLink && !IsValidLinkKey(settings.LinkKey) && MakeLinkKey(settings.LinkKey);
+}
+
 }
 
 void LoadSettings()
@@ -82,7 +98,11 @@ void LoadSettings()
     settings.EnableDirList = 1;
     (void)ReadNumber(key, EnableDirListValue, settings.EnableDirList);
 
+    const bool newKey = LoadPrivateLink(key, settings);
+
     if (key)
         (void)platform::registry::CloseKey(key);
     ReplaceServerSettings(settings);
+    if (newKey)
+        (void)StoreLinkSettings(settings);
 }

@@ -72,7 +72,9 @@ void RemoveTrailingSeparator(char* root)
 
 ServerSettingsRecord TakeEnteredValues(Dialog* dialog, unsigned port)
 {
-    ServerSettingsRecord entered {};
+    // Settings that the dialog does not show, such as the private link, keep their
+    // values.
+    ServerSettingsRecord entered = ReadServerSettings();
     GetItemText(dialog, IdLocalRoot, entered.LocalRoot, sizeof entered.LocalRoot);
     RemoveTrailingSeparator(entered.LocalRoot);
     entered.ServerPort = static_cast<std::uint16_t>(port);

@@ -14,6 +14,8 @@ constexpr const char* SocketTimeoutValue = "SocketTimeout"; // 2 bytes, least si
 constexpr const char* DefaultFileValue = "DefaultFile"; // String.
 constexpr const char* Error404DocumentValue = "Error404Document"; // String; one zero byte when empty.
 constexpr const char* EnableDirListValue = "EnableDirList"; // 1 byte, 0 or 1.
+constexpr const char* PrivateLinkValue = "PrivateLink"; // DWORD, 0 or 1.
+constexpr const char* LinkKeyValue = "LinkKey"; // String: the private link's key, or empty.
 
 // Makes a path setting absolute in place, as the settings hold it in memory. An
 // empty text has no absolute form and stays empty; a path whose absolute form does
@@ -26,3 +28,7 @@ struct ServerSettingsRecord;
 // the user entered them. False when the store could not be written; it then holds
 // what it held before.
 bool StoreSettings(const ServerSettingsRecord& entered);
+
+// Writes PrivateLink and LinkKey alone, as the share group changes them. False when
+// the store could not be written; it then holds what it held before.
+bool StoreLinkSettings(const ServerSettingsRecord& settings);

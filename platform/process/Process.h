@@ -1,5 +1,6 @@
 // Process-wide facilities: detached threads, the limit of open files, the
-// standard-output mirror of the log, and the immediate end of the process.
+// standard-output mirror of the log, the system's random bytes, and the immediate
+// end of the process.
 #pragma once
 
 #include <chrono>
@@ -47,6 +48,10 @@ void WriteStandardOutputLine(const char* text);
 // Writes the lines, each with its line end, in as few writes as whole lines allow;
 // like WriteStandardOutputLine, never blocking: what has no room is dropped.
 void WriteStandardOutputLines(const std::string* lines, std::size_t count);
+
+// Fills the buffer with bytes from the system's random source (getrandom), fit for
+// secrets. False when the source failed; the buffer's bytes are then no secret.
+[[nodiscard]] bool FillRandomBytes(void* buffer, std::size_t length);
 
 // Ends the process at once with the code: no static destructors run while other
 // threads still work. Standard output is flushed first.

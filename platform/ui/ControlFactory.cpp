@@ -6,6 +6,7 @@
 #include "platform/ui/detail/ListBox.h"
 #include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
+#include "platform/ui/detail/WrappedText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -88,8 +89,10 @@ QWidget* MakeStatic(const ControlTemplate& control, const QString& text, DialogW
         control.Style & ElideMiddle ? StaticText::TooWide::ElideMiddle : StaticText::TooWide::Smaller);
 }
 
-QWidget* MakeSelectableText(const QString& text, DialogWindow* window)
+QWidget* MakeSelectableText(const ControlTemplate& control, const QString& text, DialogWindow* window)
 {
+    if (control.Style & WrapLines)
+        return new WrappedText(window, text);
     auto* label = new QLabel(text, window);
     // Shown as it is, never read as markup, and taken whole by a selection.
     label->setTextFormat(Qt::PlainText);
@@ -153,7 +156,7 @@ QWidget* MakeWidget(const ControlTemplate& control, DialogWindow* window)
     case ControlKind::CheckBox:
         return MakeCheckBox(control, text, window);
     case ControlKind::SelectableText:
-        return MakeSelectableText(text, window);
+        return MakeSelectableText(control, text, window);
     case ControlKind::QrCode:
         return MakeQrCode(text, window);
     }

@@ -3,6 +3,7 @@
 
 #include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
+#include "platform/ui/detail/WrappedText.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -18,6 +19,8 @@ QString TextOf(const QWidget* control)
         return edit->text();
     if (auto* text = dynamic_cast<const StaticText*>(control))
         return text->Current();
+    if (auto* wrapped = dynamic_cast<const WrappedText*>(control))
+        return wrapped->Current();
     if (auto* label = qobject_cast<const QLabel*>(control))
         return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(control))
@@ -41,6 +44,8 @@ void SetTextOf(QWidget* control, const QString& text)
         edit->setCursorPosition(0);
     } else if (auto* shown = dynamic_cast<StaticText*>(control))
         shown->Show(text);
+    else if (auto* wrapped = dynamic_cast<WrappedText*>(control))
+        wrapped->Show(text);
     else if (auto* label = qobject_cast<QLabel*>(control)) {
         // The same text again keeps what the user has selected in it.
         if (label->text() != text)

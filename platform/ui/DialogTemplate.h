@@ -37,6 +37,7 @@ enum ControlStyle : unsigned {
     AutoCheck = 1u << 12, // Check box: toggles itself when clicked.
     Disabled = 1u << 13,
     ElideMiddle = 1u << 14, // Static text: a text too wide is shortened in the middle, whole in its tooltip.
+    WrapLines = 1u << 15, // Selectable text: a text too wide goes on in the control's further lines.
 };
 
 struct ControlTemplate {

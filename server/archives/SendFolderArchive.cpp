@@ -15,6 +15,7 @@
 #include "server/replies/StatusLineTable.h"
 #include "server/replies/TransferFile.h"
 #include "server/session/ConnectionRecord.h"
+#include "server/session/HiddenLink.h"
 #include "server/session/WindowNotices.h"
 
 #include <cstdio>
@@ -56,8 +57,8 @@ void RefuseOverLimits(ConnectionRecord* record, const Request& request, const ch
         : "need a list of more than "
             + (listLimit >= (1u << 20) ? WithSeparators(listLimit >> 20) + " MiB"
                                        : WithSeparators(listLimit >> 10) + " KiB");
-    const std::string line
-        = std::string("The archive ") + loggedUrl + " would " + reason + ", more than an archive may; it is refused.";
+    const std::string line = "The archive " + WithLinkHidden(loggedUrl) + " would " + reason
+        + ", more than an archive may; it is refused.";
     LogLine(line.c_str());
     SendErrorReply(record, loggedUrl, Status::Forbidden, ReplyBodyFor(request));
 }

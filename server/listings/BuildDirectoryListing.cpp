@@ -44,8 +44,8 @@ struct ListingWriter {
     void Keep(const ListingPiece& piece) { Length += piece.Length; }
 };
 
-void WriteRows(
-    ListingWriter& writer, const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory)
+void WriteRows(ListingWriter& writer, const char* folderPath, const ListingLinks& links, ListedFolder folder,
+    RequestMemory& memory)
 {
     files::FolderEntry entry;
     const files::NameMemory names = NameMemoryFor(memory);
@@ -62,7 +62,7 @@ void WriteRows(
         white = !white;
         FindTypeText(entry.Name, entry.IsFolder, typeText);
         ListingPiece row = writer.Next();
-        FormatListingRow(row, url, entry.Name, entry.IsFolder, entry.Size, typeText, white);
+        FormatListingRow(row, links, entry.Name, entry.IsFolder, entry.Size, typeText, white);
         writer.Keep(row);
     }
     files::FindClose(search);
@@ -70,8 +70,10 @@ void WriteRows(
 
 }
 
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory)
+int BuildDirectoryListing(
+    const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory, const char* linkPrefix)
 {
+    const ListingLinks links { url, linkPrefix };
     int file = files::CreateListingFile();
     if (file == files::NoFile)
         return files::NoFile;
@@ -82,9 +84,9 @@ int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder 
     FormatListingHead(piece, url);
     writer->Keep(piece);
     piece = writer->Next();
-    FormatListingTableHead(piece, url);
+    FormatListingTableHead(piece, links);
     writer->Keep(piece);
-    WriteRows(*writer, folderPath, url, folder, memory);
+    WriteRows(*writer, folderPath, links, folder, memory);
     // A page without the rows that the budget refused would be no truthful listing.
     if (memory.Refused) {
         files::CloseFile(file);

@@ -13,7 +13,9 @@ struct RequestMemory;
 // Writes the listing of the folder at folderPath, whose decoded URL (ending with
 // '/') is url, into a new temporary file and returns it open and positioned at its
 // start; closing it removes it. Every name and text is HTML-escaped and every link
-// percent-encoded. The folder's names take their memory from memory while they are
+// percent-encoded, and starts with linkPrefix: "/KEY" under a private link, which
+// the page's text does not show. The folder's names take their memory from memory while they are
 // read. NoFile when no file could be made, or the memory was refused (memory is
 // then marked Refused).
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory);
+int BuildDirectoryListing(
+    const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory, const char* linkPrefix = "");

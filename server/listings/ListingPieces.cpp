@@ -31,6 +31,13 @@ void AppendEscaped(ListingPiece& piece, const char* text, std::size_t maxCharact
     (void)AppendHtmlEscaped(text, maxCharacters, piece.Text, piece.Capacity, &piece.Length);
 }
 
+// The key's letters need no encoding: the prefix goes as it is.
+void AppendLink(ListingPiece& piece, const ListingLinks& links)
+{
+    Append(piece, links.Prefix);
+    (void)PercentEncode(links.Url, piece.Text, piece.Capacity, &piece.Length);
+}
+
 }
 
 void FormatListingHead(ListingPiece& piece, const char* url)
@@ -46,13 +53,13 @@ void FormatListingHead(ListingPiece& piece, const char* url)
     Append(piece, "</title>\r\n</head>\r\n");
 }
 
-void FormatListingTableHead(ListingPiece& piece, const char* url)
+void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links)
 {
     Start(piece);
     Append(piece, "<body>\r\n<h1>Listing of ");
-    AppendEscaped(piece, url);
+    AppendEscaped(piece, links.Url);
     Append(piece, "</h1>\r\n<p><a href=\"");
-    (void)PercentEncode(url, piece.Text, piece.Capacity, &piece.Length);
+    AppendLink(piece, links);
     Append(piece,
         "?zip\">Download this folder as one .zip file</a></p>\r\n"
         "<p><table border=\"0\" cellspacing=\"0\">\r\n"
@@ -60,15 +67,15 @@ void FormatListingTableHead(ListingPiece& piece, const char* url)
         "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n");
 }
 
-void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bool isFolder, std::uint64_t size,
-    const char* typeText, bool white)
+void FormatListingRow(ListingPiece& piece, const ListingLinks& links, const char* name, bool isFolder,
+    std::uint64_t size, const char* typeText, bool white)
 {
     Start(piece);
     Append(piece, white ? "<tr bgcolor=\"#FFFFFF\"><td><tt>" : "<tr bgcolor=\"#F8F8F8\"><td><tt>");
     Append(piece, isFolder ? "<b><a href=\"" : "<a href=\"");
     // The link is the folder's URL and the name, percent-encoded, so that names
     // with '#', '?', '%', spaces or non-ASCII letters all open the right entry.
-    (void)PercentEncode(url, piece.Text, piece.Capacity, &piece.Length);
+    AppendLink(piece, links);
     (void)PercentEncode(name, piece.Text, piece.Capacity, &piece.Length);
     Append(piece, "\">");
     AppendEscaped(piece, name, ShownCharacters);

@@ -20,12 +20,18 @@ struct ListingPiece {
     std::size_t Length;
 };
 
+// The folder's URL as the page shows it and as its links begin.
+struct ListingLinks {
+    const char* Url; // The folder's decoded URL, ending with '/'.
+    const char* Prefix; // What every link has before Url: "/KEY" under a private link, else "".
+};
+
 // url is the folder's decoded URL, ending with '/'.
 void FormatListingHead(ListingPiece& piece, const char* url);
 // The heading, the link to the folder as one archive, and the table's first row.
-void FormatListingTableHead(ListingPiece& piece, const char* url);
+void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links);
 // One entry: white for the first row and every second after it; folders in bold;
 // the link text and the type text cut to 40 characters.
-void FormatListingRow(ListingPiece& piece, const char* url, const char* name, bool isFolder, std::uint64_t size,
-    const char* typeText, bool white);
+void FormatListingRow(ListingPiece& piece, const ListingLinks& links, const char* name, bool isFolder,
+    std::uint64_t size, const char* typeText, bool white);
 void FormatListingFooter(ListingPiece& piece);

@@ -1,5 +1,6 @@
 #include "server/replies/RequestLogLine.h"
 
+#include "server/session/HiddenLink.h"
 #include "server/text/DisplayText.h"
 #include "server/text/Utf8.h"
 
@@ -14,9 +15,10 @@ void FormatRequestLogLine(
         std::snprintf(line, sizeof line, "[%s]  %s", clientAddress, outcome);
         return;
     }
-    const std::size_t length = std::strlen(url);
-    const bool cut = length > LoggedUrlLength;
-    const std::size_t shown = Utf8CutLength(url, length, LoggedUrlLength);
-    const std::string safeUrl = DisplayText(std::string(url, shown).c_str());
+    // The key is hidden before the cut, so that no part of it stays at the end.
+    const std::string hidden = WithLinkHidden(url);
+    const bool cut = hidden.size() > LoggedUrlLength;
+    const std::size_t shown = Utf8CutLength(hidden.c_str(), hidden.size(), LoggedUrlLength);
+    const std::string safeUrl = DisplayText(hidden.substr(0, shown).c_str());
     std::snprintf(line, sizeof line, "[%s%s -> %s]  %s", safeUrl.c_str(), cut ? "..." : "", clientAddress, outcome);
 }

@@ -10,7 +10,7 @@ constexpr std::size_t LoggedUrlLength = 512;
 // The longest line: such a URL with every byte shown as %XX.
 constexpr std::size_t RequestLogLineCapacity = 2048;
 
-// Writes the line, with the URL made safe to show (DisplayText); url may be null
-// for the form without one.
+// Writes the line, with the URL's private link key hidden (WithLinkHidden) and the
+// URL made safe to show (DisplayText); url may be null for the form without one.
 void FormatRequestLogLine(
     char (&line)[RequestLogLineCapacity], const char* url, const char* clientAddress, const char* outcome);

@@ -3,6 +3,7 @@
 const char* const StatusLineTable[] = {
     "HTTP/1.1 200 OK",
     "HTTP/1.1 206 Partial Content",
+    "HTTP/1.1 301 Moved Permanently",
     "HTTP/1.1 304 Not Modified",
     "HTTP/1.1 400 Bad Request",
     "HTTP/1.1 403 Forbidden",

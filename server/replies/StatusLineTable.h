@@ -5,6 +5,7 @@
 enum class Status {
     Ok, // 200: a file, default file or listing, whole.
     PartialContent, // 206: the byte range that the request asked for.
+    MovedPermanently, // 301: the private link's key without its '/'.
     NotModified, // 304: the client's copy is current.
     BadRequest, // 400: the head held no GET or HEAD line, or the URL a NUL byte.
     Forbidden, // 403: outside the root, or a folder with nothing to show.

@@ -97,7 +97,10 @@ void TransferFile(ConnectionRecord* record, const Request& request, ReplyTarget&
     }
     FileRange range { target.File };
     BodySource source = FileRangeSource(range);
-    const ContentDescription content { target.Kind, facts.Size, target.MimeType, known, nullptr, target.LoggedUrl,
+    // A listing's links may carry a private link's key, which a link to another site
+    // must not take along in its Referer.
+    const char* extraHeader = target.Kind == TargetKind::Listing ? "Referrer-Policy: no-referrer" : nullptr;
+    const ContentDescription content { target.Kind, facts.Size, target.MimeType, known, extraHeader, target.LoggedUrl,
         HeadSending::WithFirstBytes };
     SendContent(record, request, content, source);
 }

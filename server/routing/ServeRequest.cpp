@@ -1,5 +1,6 @@
-// ServeRequest: decoding, mapping, containment, and the choice between the file, the
-// folder's default file, a listing, the 404 document and the error replies.
+// ServeRequest: the private link's check, decoding, mapping, containment, and the
+// choice between the file, the folder's default file, a listing, the 404 document
+// and the error replies.
 #include "server/routing/ServeRequest.h"
 
 #include "platform/files/Files.h"
@@ -11,11 +12,13 @@
 #include "server/replies/SendErrorReply.h"
 #include "server/replies/StatusLineTable.h"
 #include "server/replies/TransferFile.h"
+#include "server/routing/PrivateLinkCheck.h"
 #include "server/session/ConnectionRecord.h"
 #include "server/text/UrlCoding.h"
 #include "settings/ServerSettings.h"
 
 #include <cstring>
+#include <string>
 
 using platform::files::OpenedKind;
 using platform::files::OpenedPath;
@@ -49,18 +52,28 @@ void CopyWithSlash(const char* text, char (&copy)[Capacity])
     copy[length] = '\0';
 }
 
+// A folder to list: its path, its decoded URL below the private link, and the
+// link's key (empty while the link is off), which every link on the page starts with.
+struct ListingPlace {
+    const char* FolderPath;
+    const char* DecodedUrl;
+    const char* LinkKey;
+};
+
 // The folder's listing as the target; false when none could be made. The page and
 // the log line name the folder with its '/'. Its names take memory from memory.
-bool TakeListing(const char* folderPath, const char* decodedUrl, const Request& request, ReplyTarget& target,
+bool TakeListing(const ListingPlace& place, const Request& request, ReplyTarget& target,
     char (&loggedUrl)[RequestUrlCapacity], const char* localRoot, RequestMemory& memory)
 {
+    const char* folderPath = place.FolderPath;
     char listedUrl[RequestUrlCapacity];
-    CopyWithSlash(decodedUrl, listedUrl);
+    CopyWithSlash(place.DecodedUrl, listedUrl);
+    const std::string linkPrefix = place.LinkKey[0] ? std::string("/") + place.LinkKey : std::string();
     CopyWithSlash(request.RequestUrl, loggedUrl);
     target.LoggedUrl = loggedUrl;
     target.Kind = TargetKind::Listing;
     const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
-    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, memory);
+    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, memory, linkPrefix.c_str());
     std::strcpy(target.MimeType, ListingContentType);
     return target.File != platform::files::NoFile;
 }
@@ -81,9 +94,14 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     // One whole copy, so the request sees one consistent set of settings even while
     // the options dialog replaces them.
     const ServerSettingsRecord settings = ReadServerSettings();
+    // Before anything looks at the path: without the key nothing of the folder,
+    // not even whether a name exists, may show in the reply.
+    std::size_t prefixLength = 0;
+    if (!PassPrivateLink(record, request, settings, &prefixLength))
+        return;
     const ReplyBody body = ReplyBodyFor(request);
     char decodedUrl[RequestUrlCapacity];
-    if (!PercentDecode(request.RequestUrl, decodedUrl, sizeof decodedUrl))
+    if (!PercentDecode(request.RequestUrl + prefixLength, decodedUrl, sizeof decodedUrl))
         return SendErrorReply(record, request.RequestUrl, Status::BadRequest, body);
     // A path longer than the system takes is no reason to refuse it as outside.
     if (std::strlen(settings.LocalRoot) + std::strlen(decodedUrl) >= ResolvedPathCapacity)
@@ -120,7 +138,8 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
             if (!settings.EnableDirList)
                 return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
             RequestMemory memory;
-            if (!TakeListing(folderPath, decodedUrl, request, target, loggedUrl, settings.LocalRoot, memory))
+            const ListingPlace place { folderPath, decodedUrl, settings.PrivateLink ? settings.LinkKey : "" };
+            if (!TakeListing(place, request, target, loggedUrl, settings.LocalRoot, memory))
                 return memory.Refused ? RefuseForMemory(record, target.LoggedUrl, body)
                                       : SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
             return TransferFile(record, request, target);

@@ -3,9 +3,11 @@
 
 #include "platform/net/Sockets.h"
 #include "server/session/AddressShare.h"
+#include "server/session/HiddenLink.h"
 #include "server/text/Utf8.h"
 
 #include <cstring>
+#include <string>
 
 void CloseConnection(ConnectionRecord* record)
 {
@@ -21,8 +23,11 @@ bool IsConnectionFinished(const ConnectionRecord* record)
     return record->Socket.load(std::memory_order_acquire) == FinishedSocket;
 }
 
-void SetRequestLine(ConnectionRecord* record, const char* text)
+void SetRequestLine(ConnectionRecord* record, const char* line)
 {
+    // The key is hidden before the cut, so that no part of it stays at the end.
+    const std::string shown = WithLinkHidden(line);
+    const char* text = shown.c_str();
     // A longer line is cut for the panel at a character's start, so that none is split.
     const std::size_t length = Utf8CutLength(text, std::strlen(text), RequestLineCapacity - 1);
     record->RequestLine.WithLocked([text, length](RequestLineText& line) {

@@ -50,7 +50,8 @@ void CloseConnection(ConnectionRecord* record);
 // True once the record's connection has been closed. UI thread, before freeing.
 bool IsConnectionFinished(const ConnectionRecord* record);
 
-// Sets or copies out the request line, whole, under the record's short lock. A line
-// longer than the field keeps its start, as much as fits.
+// Sets or copies out the request line, whole, under the record's short lock. The
+// private link's key is set as "<link>" (WithLinkHidden); a line longer than the
+// field keeps its start, as much as fits.
 void SetRequestLine(ConnectionRecord* record, const char* text);
 RequestLineText CopyRequestLine(ConnectionRecord* record);

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-int HexValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,6 +12,8 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 bool IsUnreserved(unsigned char c)
 {
@@ -28,7 +28,7 @@ bool PercentDecode(const char* url, char* decoded, std::size_t capacity)
     std::size_t out = 0;
     for (const char* in = url; *in && out + 1 < capacity; ++in) {
         int high, low;
-        if (in[0] == '%' && (high = HexValue(in[1])) >= 0 && (low = HexValue(in[2])) >= 0) {
+        if (in[0] == '%' && (high = HexDigitValue(in[1])) >= 0 && (low = HexDigitValue(in[2])) >= 0) {
             char byte = static_cast<char>(high * 16 + low);
             if (byte == '\0')
                 return false;

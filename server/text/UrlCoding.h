@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// The value of a hex digit in either case; -1 for any other byte.
+int HexDigitValue(char c);
+
 // Decodes each "%XX" (two hex digits) into its byte; a '%' without two hex digits
 // after it and a '+' stay as they are. The result is never longer than the input.
 // False when a decoded byte is NUL, which no path can hold.

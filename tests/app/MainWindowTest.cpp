@@ -90,14 +90,17 @@ TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
         EXPECT_EQ(testing_ui::ControlText(window, control.Id), control.Text);
     }
     testing_ui::SaveScreenshot(window, httpd::test::ScreenshotPath("main-window"));
-    const std::vector<int> tabStops = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog, IdCopyAddress };
+    const std::vector<int> tabStops
+        = { IdClientList, IdRequestLine, IdConfigureOptions, IdServerLog, IdCopyAddress, IdPrivateLink };
     EXPECT_EQ(testing_ui::TabThroughControls(window), tabStops);
 }
 
-TEST(MainWindowTemplate, KeepsItsFirstControlsAndHeightAndGrowsAtMost130UnitsToTheRight)
+TEST(MainWindowTemplate, KeepsItsFirstControlsAndGrowsAtMost20UnitsDownAnd130UnitsToTheRight)
 {
     testing_ui::ExpectControlsKept(MainDialogTemplate, FirstMainControls);
-    EXPECT_EQ(MainDialogTemplate.Height, 169);
+    // The private link's row takes a little height below the share group's button.
+    EXPECT_GE(MainDialogTemplate.Height, 169);
+    EXPECT_LE(MainDialogTemplate.Height, 169 + 20);
     EXPECT_GE(MainDialogTemplate.Width, 243);
     EXPECT_LE(MainDialogTemplate.Width, 243 + 130);
 }

@@ -93,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static char storage[ListingPieceCapacity];
     ListingPiece piece { storage, sizeof storage, 0 };
-    FormatListingRow(piece, url.c_str(), name.c_str(), folder, size, type.c_str(), size % 3 == 0);
+    // Every second input is listed under a private link, whose key the links carry.
+    const char* prefix = size % 4 < 2 ? "" : "/k7m3p9qz2a";
+    const ListingLinks links { url.c_str(), prefix };
+    FormatListingRow(piece, links, name.c_str(), folder, size, type.c_str(), size % 3 == 0);
     std::string_view row(piece.Text, piece.Length);
     Check(std::strlen(piece.Text) == piece.Length);
 
@@ -102,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-._~/%", c));
     char decoded[2048];
     Check(PercentDecode(href.c_str(), decoded, sizeof decoded));
-    Check(url + name == decoded);
+    Check(prefix + url + name == decoded);
 
     std::size_t linkStart = row.find("\">", row.find("<a href=\"")) + 2;
     Check(Unescape(row.substr(linkStart, row.find("</a>", linkStart) - linkStart)) == FirstCharacters(name, 40));
@@ -110,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FormatListingHead(piece, url.c_str());
     Check(Unescape(Between(std::string_view(piece.Text, piece.Length), "<title>Listing of ", "</title>")) == url);
-    FormatListingTableHead(piece, url.c_str());
+    FormatListingTableHead(piece, links);
     Check(Unescape(Between(std::string_view(piece.Text, piece.Length), "<h1>Listing of ", "</h1>")) == url);
     return 0;
 }

@@ -22,11 +22,23 @@ std::uint16_t FindFreePort()
     return ntohs(address.sin_port);
 }
 
-int ConnectLoopback(std::uint16_t port, int receiveBuffer, int segmentSize)
+namespace {
+
+// Connects to 127.0.0.1:port from the source address, or from the system's choice
+// when it is null; -1 on failure.
+int Connect(std::uint16_t port, int receiveBuffer, int segmentSize, const char* sourceAddress)
 {
     int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0)
         return -1;
+    sockaddr_in source {};
+    source.sin_family = AF_INET;
+    if (sourceAddress
+        && (inet_pton(AF_INET, sourceAddress, &source.sin_addr) != 1
+            || bind(client, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)) {
+        close(client);
+        return -1;
+    }
     if (receiveBuffer > 0)
         setsockopt(client, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (segmentSize > 0)
@@ -40,6 +52,18 @@ int ConnectLoopback(std::uint16_t port, int receiveBuffer, int segmentSize)
         return -1;
     }
     return client;
+}
+
+}
+
+int ConnectLoopback(std::uint16_t port, int receiveBuffer, int segmentSize)
+{
+    return Connect(port, receiveBuffer, segmentSize, nullptr);
+}
+
+int ConnectLoopbackFrom(std::uint16_t port, const char* sourceAddress)
+{
+    return Connect(port, 0, 0, sourceAddress);
 }
 
 void CloseWithReset(int socket)
@@ -83,7 +107,13 @@ std::string ReceiveUntilClosed(int socket, std::chrono::milliseconds limit)
 
 std::string Exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds limit)
 {
-    int client = ConnectLoopback(port);
+    return ExchangeFrom(nullptr, port, request, limit);
+}
+
+std::string ExchangeFrom(
+    const char* sourceAddress, std::uint16_t port, const std::string& request, std::chrono::milliseconds limit)
+{
+    int client = Connect(port, 0, 0, sourceAddress);
     if (client < 0)
         return {};
     SendText(client, request);

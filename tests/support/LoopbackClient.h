@@ -16,6 +16,10 @@ std::uint16_t FindFreePort();
 // for Ethernet), where loopback's are 64 KiB.
 int ConnectLoopback(std::uint16_t port, int receiveBuffer = 0, int segmentSize = 0);
 
+// Connects to 127.0.0.1:port from another loopback address (127.0.0.2, say), as
+// another machine would; -1 on failure.
+int ConnectLoopbackFrom(std::uint16_t port, const char* sourceAddress);
+
 // Closes with a reset (linger 0) instead of the orderly end, as a client that
 // vanishes does: the server's next send or receive fails at once.
 void CloseWithReset(int socket);
@@ -29,6 +33,10 @@ std::string ReceiveUntilClosed(int socket, std::chrono::milliseconds limit = std
 // Connects, sends the request, reads the whole reply and closes.
 std::string Exchange(
     std::uint16_t port, const std::string& request, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// As Exchange, from the source address (the system's choice when null).
+std::string ExchangeFrom(const char* sourceAddress, std::uint16_t port, const std::string& request,
+    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A reply split into its head (without the empty line) and body.
 struct Reply {

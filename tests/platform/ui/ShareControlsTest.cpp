@@ -17,7 +17,7 @@ namespace testing_ui = httpd::test::gui;
 
 namespace {
 
-enum : int { IdCode = 200, IdSmallCode, IdSelectable, IdElided, IdCopy };
+enum : int { IdCode = 200, IdSmallCode, IdSelectable, IdElided, IdCopy, IdWrapped };
 
 constexpr ui::ControlTemplate ShareControls[] = {
     { IdCode, ui::ControlKind::QrCode, "", 4, 4, 80, 70, ui::StyleNone },
@@ -25,9 +25,10 @@ constexpr ui::ControlTemplate ShareControls[] = {
     { IdSelectable, ui::ControlKind::SelectableText, "", 4, 78, 100, 8, ui::StyleNone },
     { IdElided, ui::ControlKind::Static, "", 4, 88, 60, 8, ui::NoWordWrap | ui::ElideMiddle },
     { IdCopy, ui::ControlKind::PushButton, "Copy", 110, 78, 40, 14, ui::TabStop | ui::Disabled },
+    { IdWrapped, ui::ControlKind::SelectableText, "", 4, 100, 100, 16, ui::WrapLines },
 };
 const ui::DialogTemplate ShareTemplate
-    = { 5, "Share Kinds", 160, 100, "MS Sans Serif", 8, ui::TitleBar | ui::SystemMenu, ShareControls };
+    = { 5, "Share Kinds", 160, 120, "MS Sans Serif", 8, ui::TitleBar | ui::SystemMenu, ShareControls };
 
 constexpr std::uint32_t Black = 0xff000000, White = 0xffffffff;
 constexpr char Address[] = "http://192.168.77.23:8080/";
@@ -175,6 +176,23 @@ TEST_F(ShareControls, SelectableTextIsPlainAndTakesTheUsersSelection)
     // The same text again keeps the selection.
     ui::SetItemText(dialog, IdSelectable, "wholewordacrossthewholebox");
     EXPECT_EQ(testing_ui::SelectedText(dialog, IdSelectable), "wholewordacrossthewholebox");
+}
+
+TEST_F(ShareControls, TextOfSeveralLinesShowsALongAddressWholeAndCopiesItWithoutBreaks)
+{
+    EXPECT_EQ(testing_ui::ControlKindOf(dialog, IdWrapped), ui::ControlKind::SelectableText);
+    // Addresses whose key begins with a digit or a letter, past the box's width.
+    for (const char* address : { "http://192.168.100.200:65535/5a95uw4kmn/", "http://192.168.1.40:8080/k7m3p9qz2a/",
+             "or http://a-long-computer-name.local:8080/7pxdj4b8k5/" }) {
+        SCOPED_TRACE(address);
+        ui::SetItemText(dialog, IdWrapped, address);
+        EXPECT_EQ(testing_ui::ControlText(dialog, IdWrapped), address);
+        EXPECT_TRUE(testing_ui::ShowsWholeText(dialog, IdWrapped));
+        EXPECT_EQ(testing_ui::CopiedSelection(dialog, IdWrapped), address);
+        char read[64];
+        ASSERT_GT(ui::GetItemText(dialog, IdWrapped, read, sizeof read), 0u);
+        EXPECT_STREQ(read, address);
+    }
 }
 
 TEST_F(ShareControls, LongPathIsShortenedInTheMiddleWithTheWholeAsItsTooltip)

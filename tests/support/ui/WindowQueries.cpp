@@ -7,16 +7,20 @@
 #include "platform/ui/detail/QrCodeView.h"
 #include "platform/ui/detail/StaticText.h"
 #include "platform/ui/detail/UiCall.h"
+#include "platform/ui/detail/WrappedText.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace httpd::test::gui {
@@ -71,7 +75,7 @@ std::optional<ControlKind> KindOf(const QWidget* control)
         return ControlKind::CheckBox;
     if (qobject_cast<const QPushButton*>(control))
         return ControlKind::PushButton;
-    if (qobject_cast<const QLabel*>(control))
+    if (qobject_cast<const QLabel*>(control) || dynamic_cast<const platform::ui::detail::WrappedText*>(control))
         return ControlKind::SelectableText;
     if (dynamic_cast<const platform::ui::detail::QrCodeView*>(control))
         return ControlKind::QrCode;
@@ -245,6 +249,31 @@ std::string SelectedText(Dialog* dialog, int id)
     return OnUi([=] {
         auto* label = ReadableControl<QLabel>(dialog, id);
         return label ? label->selectedText().toStdString() : std::string();
+    });
+}
+
+bool ShowsWholeText(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* wrapped = ReadableControl<platform::ui::detail::WrappedText>(dialog, id);
+        if (!wrapped)
+            return false;
+        // It wraps anywhere, so it is whole when its lines take no more than its height.
+        const QSizeF size = wrapped->document()->size();
+        const qreal lineHeight = wrapped->fontMetrics().lineSpacing();
+        return size.height() * lineHeight <= wrapped->viewport()->height() + 1;
+    });
+}
+
+std::string CopiedSelection(Dialog* dialog, int id)
+{
+    return OnUi([=] {
+        auto* wrapped = ReadableControl<platform::ui::detail::WrappedText>(dialog, id);
+        if (!wrapped)
+            return std::string();
+        wrapped->selectAll();
+        wrapped->copy();
+        return QGuiApplication::clipboard()->text().toStdString();
     });
 }
 

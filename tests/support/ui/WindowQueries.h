@@ -35,6 +35,11 @@ std::optional<platform::ui::ControlKind> ControlKindOf(platform::ui::Dialog* dia
 std::string ControlText(platform::ui::Dialog* dialog, int id);
 int ControlLimit(platform::ui::Dialog* dialog, int id);
 int ProgressPosition(platform::ui::Dialog* dialog, int id);
+// Whether a selectable text of several lines (WrapLines) shows its whole text.
+bool ShowsWholeText(platform::ui::Dialog* dialog, int id);
+// What the user's selection of a whole selectable text of several lines puts on
+// the clipboard (Ctrl+A, Ctrl+C).
+std::string CopiedSelection(platform::ui::Dialog* dialog, int id);
 // Where an edit box's cursor stands, which decides the part of a long text in view.
 int EditCursorPosition(platform::ui::Dialog* dialog, int id);
 // How many times the control has been painted since the first call for it.
