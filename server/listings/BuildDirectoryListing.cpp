@@ -70,7 +70,8 @@ void WriteRows(
 
 }
 
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory)
+int BuildDirectoryListing(
+    const char* folderPath, const char* url, ListedFolder folder, SendOffer offer, RequestMemory& memory)
 {
     int file = files::CreateListingFile();
     if (file == files::NoFile)
@@ -82,7 +83,7 @@ int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder 
     FormatListingHead(piece, url);
     writer->Keep(piece);
     piece = writer->Next();
-    FormatListingTableHead(piece, url);
+    FormatListingTableHead(piece, url, offer == SendOffer::Shown);
     writer->Keep(piece);
     WriteRows(*writer, folderPath, url, folder, memory);
     // A page without the rows that the budget refused would be no truthful listing.

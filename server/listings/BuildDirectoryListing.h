@@ -15,5 +15,7 @@ struct RequestMemory;
 // start; closing it removes it. Every name and text is HTML-escaped and every link
 // percent-encoded. The folder's names take their memory from memory while they are
 // read. NoFile when no file could be made, or the memory was refused (memory is
-// then marked Refused).
-int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory);
+// then marked Refused). With SendOffer::Shown, the page links to the send page.
+enum class SendOffer { Hidden, Shown };
+int BuildDirectoryListing(
+    const char* folderPath, const char* url, ListedFolder folder, SendOffer offer, RequestMemory& memory);
