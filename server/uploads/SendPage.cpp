@@ -25,8 +25,9 @@ constexpr char PageText[] = R"(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Send files to this computer</title>
 <style>
+* { box-sizing: border-box; }
 body { font-family: sans-serif; margin: 1em; max-width: 40em; }
-input, button { font-size: 1.1em; margin: 0.5em 0; }
+input, button { font-size: 1.1em; margin: 0.5em 0; max-width: 100%; }
 li { margin: 0.6em 0; overflow-wrap: anywhere; }
 progress { width: 100%; height: 1.2em; }
 </style>
