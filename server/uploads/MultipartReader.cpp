@@ -85,8 +85,8 @@ Step ScanContent(
     }
 }
 
-// The bytes after a delimiter: "--" closes the form; else blanks, then CR LF
-// begin the next part's head. False for anything else.
+// The bytes after a delimiter: "--" right after it closes the form; else blanks,
+// then CR LF (or a bare LF) begin the next part's head. False for anything else.
 bool TakeAfterDelimiter(MultipartReader& reader, char c)
 {
     if (reader.CrSeen) {
@@ -94,7 +94,7 @@ bool TakeAfterDelimiter(MultipartReader& reader, char c)
         reader.Place = MultipartPlace::PartHead;
         return c == '\n';
     }
-    if (c == '-') {
+    if (c == '-' && !reader.BlankSeen) {
         if (reader.DashSeen)
             reader.Place = MultipartPlace::Epilogue;
         reader.DashSeen = true;
@@ -106,6 +106,7 @@ bool TakeAfterDelimiter(MultipartReader& reader, char c)
         reader.CrSeen = true;
     else if (c == '\n')
         reader.Place = MultipartPlace::PartHead;
+    reader.BlankSeen = true;
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -159,6 +160,7 @@ void StartMultipart(MultipartReader& reader, const char* boundary)
     reader.Matched = 2;
     reader.Place = MultipartPlace::Preamble;
     reader.DashSeen = false;
+    reader.BlankSeen = false;
     reader.CrSeen = false;
     StartPart(reader);
 }
@@ -176,6 +178,7 @@ MultipartEnd FeedMultipart(MultipartReader& reader, const char* data, std::size_
             if (step == Step::Delimiter) {
                 reader.Place = MultipartPlace::AfterDelimiter;
                 reader.DashSeen = false;
+                reader.BlankSeen = false;
                 reader.CrSeen = false;
                 StartPart(reader);
             }

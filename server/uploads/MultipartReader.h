@@ -29,7 +29,8 @@ struct MultipartReader {
     std::size_t DelimiterLength;
     std::size_t Matched; // Bytes of the delimiter seen at the end of the last piece.
     MultipartPlace Place;
-    bool DashSeen; // After a delimiter: one '-' of the closing "--".
+    bool DashSeen; // Right after a delimiter: one '-' of the closing "--".
+    bool BlankSeen; // After a delimiter: a blank, so no "--" can follow.
     bool CrSeen; // A CR that must be followed by LF.
     char Line[PartLineCapacity];
     std::size_t LineLength;

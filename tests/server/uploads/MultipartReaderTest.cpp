@@ -140,11 +140,10 @@ TEST(MultipartReader, BodiesThatAreNoForm)
 {
     const std::string longLine = "X-Long: " + std::string(PartLineCapacity, 'x');
     const std::string bodies[] = {
-        "no boundary at all",
-        Part("name=\"a\"; filename=\"a\"", "cut off before the end"),
-        "--" + Boundary + "\r\n" + longLine + "\r\n\r\nx\r\n--" + Boundary + "--",
-        "--" + Boundary + "-x\r\n\r\n",
+        "no boundary at all", Part("name=\"a\"; filename=\"a\"", "cut off before the end"),
+        "--" + Boundary + "\r\n" + longLine + "\r\n\r\nx\r\n--" + Boundary + "--", "--" + Boundary + "-x\r\n\r\n",
         "--" + Boundary + "junk\r\n\r\n",
+        "--" + Boundary + " --", // The closing "--" comes right after the boundary.
     };
     for (const std::string& body : bodies)
         EXPECT_EQ(Feed(body, {}).End, MultipartEnd::Malformed) << body.substr(0, 60);
