@@ -22,9 +22,10 @@ namespace {
 
 constexpr char ContinueLine[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
-void Refuse(ConnectionRecord* record, const char* url, Status status, const char* reason)
+void Refuse(ConnectionRecord* record, const Request& request, const char* url, Status status, const char* reason)
 {
-    SendReceiveReply(record, url, status, ReceivePage(status, reason, {}));
+    const SentBy sender = request.Method == RequestMethod::Post ? SentBy::Form : SentBy::Put;
+    SendReceiveReply(record, url, status, ReceivePage(status, reason, {}, sender));
 }
 
 // The refusal that the request gets before its body is read, or null when none.
@@ -74,10 +75,10 @@ void ReceiveFiles(
 {
     Status status;
     if (const char* refusal = CheckRequest(request, settings.ReceiveFolder, &status))
-        return Refuse(record, loggedUrl, status, refusal);
+        return Refuse(record, request, loggedUrl, status, refusal);
     char boundary[BoundaryCapacity] = "";
     if (request.Method == RequestMethod::Post && !ReadFormBoundary(request.ContentType, boundary, sizeof boundary))
-        return Refuse(record, loggedUrl, Status::BadRequest, "The body is no multipart/form-data form.");
+        return Refuse(record, request, loggedUrl, Status::BadRequest, "The body is no multipart/form-data form.");
     auto session = std::make_unique<ReceiveSession>();
     session->Record = record;
     session->Taken = &request;
@@ -85,11 +86,11 @@ void ReceiveFiles(
     session->Folder = files::OpenReceiveFolder(settings.ReceiveFolder);
     if (session->Folder == files::NoFile)
         return Refuse(
-            record, loggedUrl, Status::ServiceUnavailable, "The folder that receives files cannot be opened.");
+            record, request, loggedUrl, Status::ServiceUnavailable, "The folder that receives files cannot be opened.");
     // The announced size is measured against the space before a byte is stored.
     if (request.Framing == BodyFraming::Length && !LeavesReserve(session->Folder, request.ContentLength)) {
         files::CloseFile(session->Folder);
-        return Refuse(record, loggedUrl, Status::InsufficientStorage,
+        return Refuse(record, request, loggedUrl, Status::InsufficientStorage,
             "The file would leave the receiving computer too little free space.");
     }
     const int folder = session->Folder;

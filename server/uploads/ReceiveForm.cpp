@@ -75,16 +75,16 @@ void RefuseStore(FormFiles& form)
     if (!form.Entries.empty() && !form.Entries.back().Refusal && form.Failure != StoreOutcome::Stored)
         form.Entries.back().Refusal = noSpace ? NoSpaceReason : FailedReason;
     const Status status = noSpace ? Status::InsufficientStorage : Status::InternalServerError;
-    SendReceiveReply(
-        session.Record, session.LoggedUrl, status, ReceivePage(status, nullptr, form.Entries), "Transfer interrupted.");
+    SendReceiveReply(session.Record, session.LoggedUrl, status,
+        ReceivePage(status, nullptr, form.Entries, SentBy::Form), "Transfer interrupted.");
 }
 
 void RefuseForm(FormFiles& form, const char* reason)
 {
     DropOpenFile(form, "the form ended before the file did");
     ReceiveSession& session = *form.Session;
-    SendReceiveReply(
-        session.Record, session.LoggedUrl, Status::BadRequest, ReceivePage(Status::BadRequest, reason, form.Entries));
+    SendReceiveReply(session.Record, session.LoggedUrl, Status::BadRequest,
+        ReceivePage(Status::BadRequest, reason, form.Entries, SentBy::Form));
 }
 
 }
@@ -114,5 +114,6 @@ void ReceiveFormBody(ReceiveSession& session, const char* boundary)
     if (!MultipartComplete(*reader))
         return RefuseForm(form, "The form ended before its closing boundary.");
     const char* reason = form.Entries.empty() ? "No file was chosen." : nullptr;
-    SendReceiveReply(session.Record, session.LoggedUrl, Status::Ok, ReceivePage(Status::Ok, reason, form.Entries));
+    SendReceiveReply(
+        session.Record, session.LoggedUrl, Status::Ok, ReceivePage(Status::Ok, reason, form.Entries, SentBy::Form));
 }

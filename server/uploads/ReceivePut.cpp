@@ -17,8 +17,8 @@ void RefuseStore(ReceiveSession& session, StoreOutcome outcome, std::vector<Rece
 {
     entries.back().Refusal = outcome == StoreOutcome::NoSpace ? NoSpaceReason : FailedReason;
     const Status status = outcome == StoreOutcome::NoSpace ? Status::InsufficientStorage : Status::InternalServerError;
-    SendReceiveReply(
-        session.Record, session.LoggedUrl, status, ReceivePage(status, nullptr, entries), "Transfer interrupted.");
+    SendReceiveReply(session.Record, session.LoggedUrl, status, ReceivePage(status, nullptr, entries, SentBy::Put),
+        "Transfer interrupted.");
 }
 
 }
@@ -52,7 +52,7 @@ void ReceivePutBody(ReceiveSession& session)
         AbandonReceivedFile(file);
         if (read.End == BodyEnd::Malformed)
             return SendReceiveReply(record, session.LoggedUrl, Status::BadRequest,
-                ReceivePage(Status::BadRequest, "The body's chunks could not be read.", {}));
+                ReceivePage(Status::BadRequest, "The body's chunks could not be read.", {}, SentBy::Put));
         return EndInterrupted(record, session.LoggedUrl);
     }
     const std::uint64_t bytes = file.Bytes;
@@ -60,5 +60,6 @@ void ReceivePutBody(ReceiveSession& session)
     if (finished != StoreOutcome::Stored)
         return RefuseStore(session, finished, entries);
     AnnounceReceived(record, entries[0].StoredName, bytes);
-    SendReceiveReply(record, session.LoggedUrl, Status::Created, ReceivePage(Status::Created, nullptr, entries));
+    SendReceiveReply(
+        record, session.LoggedUrl, Status::Created, ReceivePage(Status::Created, nullptr, entries, SentBy::Put));
 }

@@ -41,7 +41,7 @@ void Drain(int socket)
 
 }
 
-std::string ReceivePage(Status status, const char* reason, const std::vector<ReceivedEntry>& entries)
+std::string ReceivePage(Status status, const char* reason, const std::vector<ReceivedEntry>& entries, SentBy sender)
 {
     std::string page = "<html><head><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"></head>"
                        "<body><h1>";
@@ -69,7 +69,9 @@ std::string ReceivePage(Status status, const char* reason, const std::vector<Rec
     }
     if (!entries.empty())
         page += "</ul>";
-    page += "<p><a href=\"?send\">Send more files</a></p></body></html>";
+    if (sender == SentBy::Form)
+        page += "<p><a href=\"?send\">Send more files</a></p>";
+    page += "</body></html>";
     return page;
 }
 

@@ -18,9 +18,12 @@ struct ReceivedEntry {
     const char* Refusal; // Null when stored.
 };
 
+// Whom a page answers: a form's page leads back to the send page.
+enum class SentBy { Put, Form };
+
 // The reply's page: the status as its heading, then reason when given, then a
 // list of the entries, each stored as its name or not stored and why.
-std::string ReceivePage(Status status, const char* reason, const std::vector<ReceivedEntry>& entries);
+std::string ReceivePage(Status status, const char* reason, const std::vector<ReceivedEntry>& entries, SentBy sender);
 
 // Sends the page with its head, logs "[url -> client]  status" (or the outcome
 // given) and closes the connection, after reading off for a moment what the sender

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from support import (HERE, PROGRAM, RunningProgram, chromium, client, digest, exchange, log_line, request_text,
+from support import (BUILD, HERE, PROGRAM, RunningProgram, chromium, client, digest, exchange, log_line, request_text,
                      run, write_random)
 
 PREFIX = ".lintrawen-receiving-"
@@ -132,7 +132,7 @@ class Receiving(unittest.TestCase):
         program = self.program()
         sources = [self.fixture(name, size) for name, size in
                    (("\u5199\u771f.jpg", 24 << 20), ("b.txt", 1000), ("c.bin", 8 << 20))]
-        screenshot = os.path.join(self.base, "send-script.png")
+        screenshot = os.path.join(BUILD, "send-phone-script.png")
         seen = chromium("send.mjs", program.base + "/?send", "script", screenshot, *sources)
         self.assertEqual(seen["layout"], {"innerWidth": 390, "scale": 1})
         self.assertEqual([file["name"] for file in seen["files"]], ["\u5199\u771f.jpg", "b.txt", "c.bin"])
@@ -148,7 +148,7 @@ class Receiving(unittest.TestCase):
         program = self.program()
         sources = [self.fixture(name, 4096) for name in ("a.txt", "\u5199\u771f.jpg")]
         open(os.path.join(self.inbox, "a.txt"), "w").close()
-        screenshot = os.path.join(self.base, "send-form.png")
+        screenshot = os.path.join(BUILD, "send-phone-form.png")
         seen = chromium("send.mjs", program.base + "/?send", "noscript", screenshot, *sources)
         self.assertEqual((seen["status"], seen["heading"]), (200, "HTTP/1.1 200 OK"))
         self.assertEqual(seen["items"], ["a.txt: stored as a (2).txt", "\u5199\u771f.jpg: stored as \u5199\u771f.jpg"])
