@@ -1,96 +1,31 @@
-// Receiving through the running server: PUT, chunked bodies, 100 Continue, forms,
-// the send page and the listing's link, the refusals, the same name from two
-// clients at once, and senders that break off, stall or send more or less than
-// they announced; each leaves nothing half-written in the receive folder or
-// anywhere else, while others are served.
-#include "platform/files/ReceivedFiles.h"
+// Receiving through the running server: PUT, chunked bodies, 100 Continue, forms
+// and their result page, the send page and the listing's link, receiving off, and
+// the refusals; each leaves nothing outside the receive folder touched.
+#include "tests/server/uploads/ReceiveFixture.h"
 #include "tests/support/LoopbackClient.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <sys/socket.h>
-#include <thread>
+#include <unistd.h>
 
 using httpd::test::ConnectLoopback;
+using httpd::test::FormBoundary;
+using httpd::test::FormPart;
+using httpd::test::Post;
+using httpd::test::Put;
 using httpd::test::ReadWholeFile;
 using httpd::test::ReceiveUntilClosed;
 using httpd::test::RunningServer;
 using httpd::test::SendText;
 using httpd::test::SplitReply;
 using httpd::test::StatusLineOf;
-using httpd::test::TempFolder;
 
 namespace {
 
-std::vector<std::string> EntriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    while (const dirent* entry = directory ? readdir(directory) : nullptr) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.push_back(entry->d_name);
-    }
-    if (directory)
-        closedir(directory);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Put(const std::string& url, const std::string& body, const std::string& extra = "")
-{
-    return "PUT " + url + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra
-        + "\r\n" + body;
-}
-
-const std::string Boundary = "xYzBoundary";
-
-std::string FormPart(const std::string& name, const std::string& content)
-{
-    return "--" + Boundary + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + name
-        + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
-}
-
-std::string Post(const std::string& url, const std::string& body)
-{
-    return "POST " + url + " HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=" + Boundary
-        + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-class Receive : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        base.WriteFile("root/index.txt", "served");
-        base.WriteFile("root/docs/a.txt", "a");
-        base.MakeFolder("inbox");
-    }
-
-    ServerSettingsRecord Settings(bool receiving = true)
-    {
-        ServerSettingsRecord settings = httpd::test::TestSettings(base / "root");
-        settings.EnableReceive = receiving ? 1 : 0;
-        std::strcpy(settings.ReceiveFolder, (base / "inbox").c_str());
-        return settings;
-    }
-
-    std::vector<std::string> Inbox() { return EntriesOf(base / "inbox"); }
-
-    // Nothing but the root and the receive folder beside each other, and the root
-    // as it was.
-    void ExpectNothingElseTouched()
-    {
-        EXPECT_EQ(EntriesOf(base.Path()), (std::vector<std::string> { "inbox", "root" }));
-        EXPECT_EQ(EntriesOf(base / "root"), (std::vector<std::string> { "docs", "index.txt" }));
-        EXPECT_EQ(EntriesOf(base / "root/docs"), (std::vector<std::string> { "a.txt" }));
-    }
-
-    TempFolder base { "receive" };
-};
+using Receive = httpd::test::ReceiveFixture;
 
 }
 
@@ -154,9 +89,9 @@ TEST_F(Receive, FormFilesAndTheResultPage)
 {
     RunningServer server(Settings());
     base.WriteFile("inbox/two.txt", "already there");
-    const std::string body = FormPart("one.txt", "1") + "--" + Boundary
+    const std::string body = FormPart("one.txt", "1") + "--" + FormBoundary
         + "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nignored\r\n" + FormPart("two.txt", "2")
-        + FormPart("", "") + FormPart("../three.txt", "3") + "--" + Boundary + "--\r\n";
+        + FormPart("", "") + FormPart("../three.txt", "3") + "--" + FormBoundary + "--\r\n";
     const auto reply = SplitReply(server.Fetch(Post("/docs/?send", body)));
     EXPECT_EQ(StatusLineOf(reply.Head + "\r\n"), "HTTP/1.1 200 OK");
     for (const char* stored : { "one.txt: stored as <b>one.txt</b>", "two.txt: stored as <b>two (2).txt</b>",
@@ -165,7 +100,7 @@ TEST_F(Receive, FormFilesAndTheResultPage)
     EXPECT_EQ(Inbox(), (std::vector<std::string> { "one.txt", "three.txt", "two (2).txt", "two.txt" }));
     EXPECT_EQ(ReadWholeFile(base / "inbox/two (2).txt"), "2");
     EXPECT_TRUE(server.WaitForLogLine("[/docs/?send -> 127.0.0.1]  HTTP/1.1 200 OK"));
-    const std::string cut = FormPart("four.txt", "4") + "--" + Boundary; // No closing "--".
+    const std::string cut = FormPart("four.txt", "4") + "--" + FormBoundary; // No closing "--".
     const auto refused = SplitReply(server.Fetch(Post("/?send", cut)));
     EXPECT_EQ(StatusLineOf(refused.Head + "\r\n"), "HTTP/1.1 400 Bad Request");
     EXPECT_NE(refused.Body.find("four.txt: stored as <b>four.txt</b>"), std::string::npos) << refused.Body;
@@ -195,7 +130,7 @@ TEST_F(Receive, ReceivingOffChangesNothing)
 {
     RunningServer server(Settings(false));
     EXPECT_EQ(StatusLineOf(server.Fetch(Put("/a.txt", "x"))), "HTTP/1.1 400 Bad Request");
-    EXPECT_EQ(StatusLineOf(server.Fetch(Post("/?send", FormPart("a.txt", "x") + "--" + Boundary + "--"))),
+    EXPECT_EQ(StatusLineOf(server.Fetch(Post("/?send", FormPart("a.txt", "x") + "--" + FormBoundary + "--"))),
         "HTTP/1.1 400 Bad Request");
     const std::string listing = SplitReply(server.Get("/docs/?send")).Body;
     EXPECT_NE(listing.find("<title>Listing of /docs/</title>"), std::string::npos);
@@ -240,104 +175,4 @@ TEST_F(Receive, RefusalsStoreNothing)
     EXPECT_EQ(StatusLineOf(missing.Head + "\r\n"), "HTTP/1.1 503 Service Unavailable");
     EXPECT_NE(missing.Body.find("The folder that receives files is missing."), std::string::npos) << missing.Body;
     ExpectNothingElseTouched();
-}
-
-TEST_F(Receive, TheSameNameFromTwoClientsAtOnce)
-{
-    RunningServer server(Settings());
-    const std::uint16_t port = server.Port();
-    const std::string halves[2][2] = { { std::string(100000, 'a'), std::string(100000, 'A') },
-        { std::string(100000, 'b'), std::string(100000, 'B') } };
-    server.WhilePumping([&] {
-        int sockets[2];
-        for (int i = 0; i < 2; ++i) {
-            sockets[i] = ConnectLoopback(port);
-            SendText(sockets[i], "PUT /same.txt HTTP/1.1\r\nContent-Length: 200000\r\n\r\n" + halves[i][0]);
-        }
-        // Both are under way before either ends.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (int i = 0; i < 2; ++i)
-            SendText(sockets[i], halves[i][1]);
-        for (int socket : sockets) {
-            EXPECT_EQ(StatusLineOf(ReceiveUntilClosed(socket)), "HTTP/1.1 201 Created");
-            close(socket);
-        }
-        return 0;
-    });
-    ASSERT_EQ(Inbox(), (std::vector<std::string> { "same (2).txt", "same.txt" }));
-    const std::string first = ReadWholeFile(base / "inbox/same.txt");
-    const std::string second = ReadWholeFile(base / "inbox/same (2).txt");
-    const std::string wholeA = halves[0][0] + halves[0][1];
-    const std::string wholeB = halves[1][0] + halves[1][1];
-    EXPECT_TRUE((first == wholeA && second == wholeB) || (first == wholeB && second == wholeA));
-}
-
-TEST_F(Receive, SendersThatFailLeaveNothing)
-{
-    ServerSettingsRecord settings = Settings();
-    settings.SocketTimeout = 1; // The stall limit is then 4 s.
-    RunningServer server(settings);
-    const std::uint16_t port = server.Port();
-    enum class Ending { Reset, Stop, Close };
-    struct FaultCase {
-        const char* Name;
-        std::string Head;
-        Ending How;
-    };
-    const std::string chunkedHead = "PUT /chunked.bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n";
-    const FaultCase cases[] = {
-        { "reset mid-body", "PUT /reset.bin HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n", Ending::Reset },
-        { "stops sending", "PUT /stall.bin HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n", Ending::Stop },
-        { "sends less than announced", "PUT /short.bin HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n", Ending::Close },
-        { "chunked, stops sending", chunkedHead, Ending::Stop },
-        { "form, reset mid-file", Post("/?send", FormPart("form.bin", std::string(500000, 'f'))).substr(0, 30000),
-            Ending::Reset },
-    };
-    for (const FaultCase& entry : cases) {
-        const std::string other = server.WhilePumping([&] {
-            const int socket = ConnectLoopback(port);
-            SendText(socket, entry.Head + std::string(60000, 'x'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            // Served meanwhile.
-            const std::string served = httpd::test::Exchange(port, "GET /index.txt HTTP/1.1\r\n\r\n");
-            if (entry.How == Ending::Reset)
-                httpd::test::CloseWithReset(socket);
-            else if (entry.How == Ending::Close)
-                shutdown(socket, SHUT_WR);
-            // Stopped or closed: the server ends the connection without a reply.
-            const std::string reply = ReceiveUntilClosed(socket, std::chrono::seconds(15));
-            EXPECT_EQ(reply, "") << entry.Name;
-            if (entry.How != Ending::Reset)
-                close(socket);
-            return served;
-        });
-        EXPECT_EQ(SplitReply(other).Body, "served") << entry.Name;
-        EXPECT_TRUE(server.WaitUntilNoClients()) << entry.Name;
-        EXPECT_TRUE(Inbox().empty()) << entry.Name;
-    }
-    EXPECT_TRUE(server.WaitForLogLine("[/stall.bin -> 127.0.0.1]  Transfer interrupted."));
-    EXPECT_TRUE(server.WaitForLogLine("[/reset.bin -> 127.0.0.1]  Transfer interrupted."));
-    ExpectNothingElseTouched();
-}
-
-TEST_F(Receive, BytesPastTheAnnouncedLengthAreNeitherStoredNorARequest)
-{
-    RunningServer server(Settings());
-    const std::string reply = server.Fetch(Put("/five.txt", "hello") + "GET /index.txt HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(StatusLineOf(reply), "HTTP/1.1 201 Created");
-    EXPECT_EQ(reply.find("served"), std::string::npos);
-    EXPECT_EQ(ReadWholeFile(base / "inbox/five.txt"), "hello");
-    EXPECT_TRUE(server.WaitForLogLine("[/five.txt -> 127.0.0.1]  HTTP/1.1 201 Created"));
-    EXPECT_TRUE(server.WaitUntilNoClients());
-    for (const std::string& line : server.LogLines())
-        EXPECT_EQ(line.find("/index.txt"), std::string::npos) << line;
-}
-
-TEST_F(Receive, TemporaryFilesLeftByACrashAreRemovedAtStart)
-{
-    base.WriteFile(std::string("inbox/") + platform::files::ReceivingPrefix + "00000000deadbeef", "half");
-    base.WriteFile("inbox/.hidden-of-the-user", "kept");
-    base.WriteFile("inbox/kept.txt", "kept");
-    RunningServer server(Settings());
-    EXPECT_EQ(Inbox(), (std::vector<std::string> { ".hidden-of-the-user", "kept.txt" }));
 }
