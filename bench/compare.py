@@ -20,6 +20,9 @@ Sections (--only picks some, comma-separated; all run by default):
                  download, against one file of the same size; the first byte of a
                  folder of 100,000 small files; memory beyond idle during a 5 GiB archive
                  and during the 5 GiB file
+  uploads        a 1 GiB PUT to ours and to nginx's WebDAV PUT, the same file as a form
+                 POST to ours, our memory during a 5 GiB upload, 8 concurrent 256 MiB
+                 uploads (ours needs a build whose settings read EnableReceive)
 
 The noisy figures (single stream, wrk) run in rounds, each round visiting every server
 in a rotated order, so that drift on a shared machine hits all alike; the report gives
@@ -45,12 +48,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 
-from harness import archive, measures, report, slowhead, stalled, syscalls  # noqa: E402
+from harness import archive, measures, report, slowhead, stalled, syscalls, uploads  # noqa: E402
 from harness.processes import descriptor_limits, raise_descriptor_limit  # noqa: E402
 from harness.servers import ServerKind, find_binary, make_fixture  # noqa: E402
 
 SECTIONS = ["start", "single_stream", "connections", "listing", "held", "slowhead", "stalled", "syscalls", "profile",
-            "archive"]
+            "archive", "uploads"]
 # Ours ends a reply whose client acknowledges nothing for 4 x SocketTimeout (15 s by
 # default); nginx's send_timeout is 60 s by default too.
 STALL_LIMIT_SECONDS = 60
@@ -277,6 +280,10 @@ def main():
             stalled_section(options, root, work, figures)
         if "archive" in options.sections:
             archive_figures(options, root, work, figures)
+        if "uploads" in options.sections:
+            for name, result in uploads.uploads_section(options.kinds, work, options.rounds, attempt,
+                                                        report.summarize_rounds).items():
+                figures[name]["uploads"] = result
     finally:
         for server in servers:
             server.stop()
@@ -287,6 +294,7 @@ def main():
         json.dump({"meta": meta, "servers": figures, "ratios": ratios}, out, indent=1)
     report.print_report(figures, ours, names, ratios)
     archive.print_archive(figures, ours)
+    uploads.print_uploads(figures, ours)
     if meta.get("syscall_counting", {}).get("method") != "perf" and "syscalls" in options.sections:
         print(f"\nSystem calls: {meta['syscall_counting']['reason']}")
     for name in ours:

@@ -9,11 +9,11 @@ build="$top/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DHTTPD_FUZZ=ON -DSANITIZE="address;undefined" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target IntakeFuzzer HeaderFuzzer ResolutionFuzzer RegFileFuzzer ListingFuzzer \
-  ArchiveFuzzer
+  ArchiveFuzzer MultipartFuzzer
 status=0
 # corpus:target:longest input; heads reach past the 8 KiB line limit.
 for target in intake:IntakeFuzzer:20000 header:HeaderFuzzer:4096 resolution:ResolutionFuzzer:4096 \
-  regfile:RegFileFuzzer:4096 listing:ListingFuzzer:4096 archive:ArchiveFuzzer:4096; do
+  regfile:RegFileFuzzer:4096 listing:ListingFuzzer:4096 archive:ArchiveFuzzer:4096 multipart:MultipartFuzzer:4096; do
   IFS=: read -r corpus fuzzer max_len <<<"$target"
   work="$build/corpus/$corpus"
   mkdir -p "$work" "$build/crashes"

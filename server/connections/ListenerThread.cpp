@@ -1,6 +1,7 @@
 // ListenerThread: set-up of the listening socket, then the accept loop.
 #include "server/connections/ListenerThread.h"
 
+#include "platform/files/ReceivedFiles.h"
 #include "platform/net/Sockets.h"
 #include "server/connections/AcceptConnections.h"
 #include "server/routing/RootFolderCheck.h"
@@ -75,6 +76,8 @@ int SetUpListeningSocket(std::uint16_t port)
 
 int ListenerThread(void*)
 {
+    // Before any connection: what a crash left half-received is no file of the user's.
+    (void)platform::files::RemoveLeftTemporaryFiles(ReadServerSettings().ReceiveFolder);
     std::uint16_t port = ReadServerSettings().ServerPort;
     int listening = SetUpListeningSocket(port);
     // The port really bound: the same as ServerPort unless that is 0, when the

@@ -7,6 +7,7 @@
 #include "server/intake/Request.h"
 #include "server/session/ConnectionRecord.h"
 #include "server/text/HttpDate.h"
+#include "settings/ServerSettings.h"
 
 #include <cstring>
 #include <string_view>
@@ -32,6 +33,14 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix)
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Whether the query (from its '?') is exactly name.
+bool IsQuery(const char* query, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    return query[0] == '?' && std::strncmp(query + 1, name, length) == 0
+        && (query[length + 1] == ' ' || query[length + 1] == '\0');
 }
 
 // The value of a header line with this name (in any case): what follows the colon,
@@ -90,14 +99,81 @@ void TakeMethodLine(
     request.Method = method;
     // Never the file that the line's first part names: the URL may have been cut.
     request.LineTooLong = length == LineLength::Cut;
-    const char* url = line + (method == RequestMethod::Get ? 4 : 5);
+    const char* url = std::strchr(line, ' ') + 1;
     const std::size_t urlLength = std::strcspn(url, "? ");
     std::memcpy(request.RequestUrl, url, urlLength);
     request.RequestUrl[urlLength] = '\0';
     // Every other query is ignored, as it always was.
     const char* query = url + urlLength;
-    request.WantsArchive
-        = query[0] == '?' && std::strncmp(query + 1, "zip", 3) == 0 && (query[4] == ' ' || query[4] == '\0');
+    request.WantsArchive = IsQuery(query, "zip");
+    request.WantsSend = request.TakesBodies && IsQuery(query, "send");
+}
+
+// Digits alone, at most 19 of them, so that the number fits.
+bool ReadLength(std::string_view value, std::uint64_t* length)
+{
+    if (value.empty() || value.size() > 19)
+        return false;
+    *length = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        *length = *length * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+// Several Content-Length lines must agree ([RFC9110] 8.6).
+void TakeContentLength(std::string_view value, Request& request)
+{
+    std::uint64_t length = 0;
+    const bool valid = ReadLength(value, &length);
+    if (request.Framing == BodyFraming::Chunked || request.Framing == BodyFraming::Unusable)
+        return;
+    if (!valid || (request.Framing == BodyFraming::Length && request.ContentLength != length)) {
+        request.Framing = BodyFraming::Unusable;
+        return;
+    }
+    request.Framing = BodyFraming::Length;
+    request.ContentLength = length;
+}
+
+bool EqualsIgnoringCase(std::string_view value, const char* text)
+{
+    return value.size() == std::strlen(text) && StartsWithIgnoringCase(value.data(), text);
+}
+
+// Only chunked is read; any other coding leaves a body this server cannot take.
+void TakeTransferEncoding(std::string_view value, Request& request)
+{
+    request.Framing = EqualsIgnoringCase(value, "chunked") ? BodyFraming::Chunked : BodyFraming::Unusable;
+    request.ContentLength = 0;
+}
+
+// The headers of a request that sends a body.
+bool TakeBodyHeader(const char* line, Request& request)
+{
+    bool found = false;
+    std::string_view value = HeaderValue(line, "Content-Length", &found);
+    if (found) {
+        TakeContentLength(value, request);
+        return true;
+    }
+    if (value = HeaderValue(line, "Transfer-Encoding", &found); found) {
+        TakeTransferEncoding(value, request);
+        return true;
+    }
+    if (value = HeaderValue(line, "Expect", &found); found) {
+        request.ExpectsContinue = EqualsIgnoringCase(value, "100-continue");
+        return true;
+    }
+    if (value = HeaderValue(line, "Content-Type", &found); found) {
+        const bool fits = value.size() < sizeof request.ContentType;
+        std::memcpy(request.ContentType, value.data(), fits ? value.size() : 0);
+        request.ContentType[fits ? value.size() : 0] = '\0';
+        return true;
+    }
+    return false;
 }
 
 bool TakeHeader(const char* line, Request& request)
@@ -141,8 +217,12 @@ void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength len
         TakeMethodLine(record, line, RequestMethod::Get, length, request);
     else if (StartsWithIgnoringCase(line, "HEAD "))
         TakeMethodLine(record, line, RequestMethod::Head, length, request);
-    else
-        (void)TakeHeader(line, request);
+    else if (request.TakesBodies && StartsWithIgnoringCase(line, "POST "))
+        TakeMethodLine(record, line, RequestMethod::Post, length, request);
+    else if (request.TakesBodies && StartsWithIgnoringCase(line, "PUT "))
+        TakeMethodLine(record, line, RequestMethod::Put, length, request);
+    else if (!TakeHeader(line, request))
+        (void)TakeBodyHeader(line, request);
 }
 
 namespace {
@@ -228,6 +308,7 @@ HeadOutcome TakeHeadByLines(ConnectionRecord* record, int socket, Request& reque
 HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
+    request.TakesBodies = ReadServerSettings().EnableReceive != 0;
     HeadLimits limits = StartHeadLimits();
     const ArrivedHead arrived = reading == HeadReading::WholeWhenArrived
         ? TakeArrivedHead(record, socket, request, limits)

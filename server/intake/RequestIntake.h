@@ -1,4 +1,5 @@
-// The intake of a request head: the GET or HEAD line, the range and the conditions.
+// The intake of a request head: the method line, the range, the conditions and
+// how a body that follows is delimited.
 #pragma once
 
 struct ConnectionRecord;
@@ -14,12 +15,13 @@ enum class HeadReading { WholeWhenArrived, ByLines };
 enum class HeadOutcome {
     Taken,
     Stalled, // Nothing more came within the time-out or the head's deadline, or the peer closed.
-    NoRequest, // The head ended, or outgrew its 64 KiB, without a GET or HEAD line.
-    LineTooLong, // The GET or HEAD line was longer than a head line may be.
+    NoRequest, // The head ended, or outgrew its 64 KiB, without a method line it takes.
+    LineTooLong, // The method line was longer than a head line may be.
 };
 
-// Reads the head until its empty line, keeping the last GET or HEAD line in the
-// record's RequestLine and its URL, range and conditions in request. The
+// Reads the head until its empty line, POST and PUT lines taken only while the
+// settings have receiving on, keeping the last method line in the record's
+// RequestLine and its URL, range and conditions in request. The
 // connection stays open whatever the outcome.
 HeadOutcome TakeRequest(
     ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived);
@@ -27,9 +29,10 @@ HeadOutcome TakeRequest(
 // Whether the line was longer than the buffer that holds it.
 enum class LineLength { Whole, Cut };
 
-// Sorts one head line into request: a GET or HEAD line (any letter case) sets the
-// RequestLine, the method and the URL, cut at the first '?' or space, and whether
-// the query is exactly "zip"; Range,
-// If-Range, If-None-Match and If-Modified-Since lines (names in any case) set what
-// they name; every other line is ignored.
+// Sorts one head line into request: a GET or HEAD line (any letter case), and a
+// POST or PUT line when request.TakesBodies, sets the RequestLine, the method and
+// the URL, cut at the first '?' or space, and whether the query is exactly "zip"
+// (or, taking bodies, "send"); Range, If-Range, If-None-Match, If-Modified-Since,
+// Content-Length, Transfer-Encoding, Expect and Content-Type lines (names in any
+// case) set what they name; every other line is ignored.
 void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength length, Request& request);

@@ -70,8 +70,8 @@ void WriteRows(ListingWriter& writer, const char* folderPath, const ListingLinks
 
 }
 
-int BuildDirectoryListing(
-    const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory, const char* linkPrefix)
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, SendOffer offer,
+    RequestMemory& memory, const char* linkPrefix)
 {
     const ListingLinks links { url, linkPrefix };
     int file = files::CreateListingFile();
@@ -84,7 +84,7 @@ int BuildDirectoryListing(
     FormatListingHead(piece, url);
     writer->Keep(piece);
     piece = writer->Next();
-    FormatListingTableHead(piece, links);
+    FormatListingTableHead(piece, links, offer == SendOffer::Shown);
     writer->Keep(piece);
     WriteRows(*writer, folderPath, links, folder, memory);
     // A page without the rows that the budget refused would be no truthful listing.

@@ -16,6 +16,7 @@ struct RequestMemory;
 // percent-encoded, and starts with linkPrefix: "/KEY" under a private link, which
 // the page's text does not show. The folder's names take their memory from memory while they are
 // read. NoFile when no file could be made, or the memory was refused (memory is
-// then marked Refused).
-int BuildDirectoryListing(
-    const char* folderPath, const char* url, ListedFolder folder, RequestMemory& memory, const char* linkPrefix = "");
+// then marked Refused). With SendOffer::Shown, the page links to the send page.
+enum class SendOffer { Hidden, Shown };
+int BuildDirectoryListing(const char* folderPath, const char* url, ListedFolder folder, SendOffer offer,
+    RequestMemory& memory, const char* linkPrefix = "");

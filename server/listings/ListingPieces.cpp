@@ -53,15 +53,20 @@ void FormatListingHead(ListingPiece& piece, const char* url)
     Append(piece, "</title>\r\n</head>\r\n");
 }
 
-void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links)
+void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links, bool offersSend)
 {
     Start(piece);
     Append(piece, "<body>\r\n<h1>Listing of ");
     AppendEscaped(piece, links.Url);
     Append(piece, "</h1>\r\n<p><a href=\"");
     AppendLink(piece, links);
+    Append(piece, "?zip\">Download this folder as one .zip file</a></p>\r\n");
+    if (offersSend) {
+        Append(piece, "<p><a href=\"");
+        Append(piece, links.Prefix);
+        Append(piece, "/?send\">Send files to this computer</a></p>\r\n");
+    }
     Append(piece,
-        "?zip\">Download this folder as one .zip file</a></p>\r\n"
         "<p><table border=\"0\" cellspacing=\"0\">\r\n"
         "<tr><td width=\"200\"><tt><b>File</b></tt></td><td align=\"right\"><tt><b>Size</b></tt></td>"
         "<td width=\"10\"></td><td><tt><b>Type</b></tt></td></tr>\r\n");

@@ -28,8 +28,9 @@ struct ListingLinks {
 
 // url is the folder's decoded URL, ending with '/'.
 void FormatListingHead(ListingPiece& piece, const char* url);
-// The heading, the link to the folder as one archive, and the table's first row.
-void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links);
+// The heading, the link to the folder as one archive, with offersSend the link to
+// the send page, and the table's first row.
+void FormatListingTableHead(ListingPiece& piece, const ListingLinks& links, bool offersSend);
 // One entry: white for the first row and every second after it; folders in bold;
 // the link text and the type text cut to 40 characters.
 void FormatListingRow(ListingPiece& piece, const ListingLinks& links, const char* name, bool isFolder,

@@ -13,7 +13,10 @@ const char* const StatusLineTable[] = {
     "HTTP/1.1 500 Internal Server Error",
     "HTTP/1.1 502 Timed Out",
     "HTTP/1.1 503 Service Unavailable",
+    "HTTP/1.1 201 Created",
+    "HTTP/1.1 411 Length Required",
+    "HTTP/1.1 507 Insufficient Storage",
 };
 
-static_assert(sizeof StatusLineTable / sizeof StatusLineTable[0] == static_cast<int>(Status::ServiceUnavailable) + 1,
+static_assert(sizeof StatusLineTable / sizeof StatusLineTable[0] == static_cast<int>(Status::InsufficientStorage) + 1,
     "Every status has its text.");

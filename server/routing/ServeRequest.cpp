@@ -15,6 +15,8 @@
 #include "server/routing/PrivateLinkCheck.h"
 #include "server/session/ConnectionRecord.h"
 #include "server/text/UrlCoding.h"
+#include "server/uploads/ReceiveFiles.h"
+#include "server/uploads/SendPage.h"
 #include "settings/ServerSettings.h"
 
 #include <cstring>
@@ -63,7 +65,7 @@ struct ListingPlace {
 // The folder's listing as the target; false when none could be made. The page and
 // the log line name the folder with its '/'. Its names take memory from memory.
 bool TakeListing(const ListingPlace& place, const Request& request, ReplyTarget& target,
-    char (&loggedUrl)[RequestUrlCapacity], const char* localRoot, RequestMemory& memory)
+    char (&loggedUrl)[RequestUrlCapacity], const ServerSettingsRecord& settings, RequestMemory& memory)
 {
     const char* folderPath = place.FolderPath;
     char listedUrl[RequestUrlCapacity];
@@ -72,8 +74,10 @@ bool TakeListing(const ListingPlace& place, const Request& request, ReplyTarget&
     CopyWithSlash(request.RequestUrl, loggedUrl);
     target.LoggedUrl = loggedUrl;
     target.Kind = TargetKind::Listing;
-    const ListedFolder folder = IsTheRoot(folderPath, localRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
-    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, memory, linkPrefix.c_str());
+    const SendOffer offer = settings.EnableReceive ? SendOffer::Shown : SendOffer::Hidden;
+    const ListedFolder folder
+        = IsTheRoot(folderPath, settings.LocalRoot) ? ListedFolder::Root : ListedFolder::BelowRoot;
+    target.File = BuildDirectoryListing(folderPath, listedUrl, folder, offer, memory, linkPrefix.c_str());
     std::strcpy(target.MimeType, ListingContentType);
     return target.File != platform::files::NoFile;
 }
@@ -85,6 +89,35 @@ void SendArchive(ConnectionRecord* record, const Request& request, const char* f
     CopyWithSlash(request.RequestUrl, loggedUrl);
     std::strcat(loggedUrl, "?zip");
     SendFolderArchive(record, request, folderPath, loggedUrl);
+}
+
+// The URL as logged for a request of the send page or a form sent to it.
+void WithSendQuery(const Request& request, char (&loggedUrl)[RequestUrlCapacity + sizeof "?send"])
+{
+    CopyWithSlash(request.RequestUrl, loggedUrl);
+    std::strcat(loggedUrl, "?send");
+}
+
+// A body sent to us: a PUT is named by its URL alone, so it is never refused as a
+// GET of that URL would be; a form goes to a folder's send page. Receiving turned
+// off since the head was read gets the 400 that a POST or PUT gets then.
+void TakeBody(ConnectionRecord* record, const Request& request, const ServerSettingsRecord& settings)
+{
+    if (!settings.EnableReceive)
+        return SendErrorReply(record, nullptr, Status::BadRequest);
+    char loggedUrl[RequestUrlCapacity + sizeof "?send"];
+    if (request.Method == RequestMethod::Post && request.WantsSend)
+        WithSendQuery(request, loggedUrl);
+    else
+        std::strcpy(loggedUrl, request.RequestUrl);
+    ReceiveFiles(record, request, settings, loggedUrl);
+}
+
+void SendPageOfFolder(ConnectionRecord* record, const Request& request)
+{
+    char loggedUrl[RequestUrlCapacity + sizeof "?send"];
+    WithSendQuery(request, loggedUrl);
+    SendSendPage(record, request, loggedUrl);
 }
 
 }
@@ -99,6 +132,8 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     std::size_t prefixLength = 0;
     if (!PassPrivateLink(record, request, settings, &prefixLength))
         return;
+    if (request.Method == RequestMethod::Post || request.Method == RequestMethod::Put)
+        return TakeBody(record, request, settings);
     const ReplyBody body = ReplyBodyFor(request);
     char decodedUrl[RequestUrlCapacity];
     if (!PercentDecode(request.RequestUrl + prefixLength, decodedUrl, sizeof decodedUrl))
@@ -124,6 +159,9 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
     // folder or nothing, and give what the reply needs of it.
     OpenedPath opened = OpenPath(target.ResolvedPath);
     if (opened.Kind == OpenedKind::Folder) {
+        // The send page is there while receiving is, with listings on or off.
+        if (request.WantsSend && settings.EnableReceive)
+            return SendPageOfFolder(record, request);
         // An archive shows what a listing would, so it is there only when listings are.
         if (request.WantsArchive) {
             if (!settings.EnableDirList)
@@ -139,7 +177,7 @@ void ServeRequest(ConnectionRecord* record, const Request& request)
                 return SendErrorReply(record, request.RequestUrl, Status::Forbidden, body);
             RequestMemory memory;
             const ListingPlace place { folderPath, decodedUrl, settings.PrivateLink ? settings.LinkKey : "" };
-            if (!TakeListing(place, request, target, loggedUrl, settings.LocalRoot, memory))
+            if (!TakeListing(place, request, target, loggedUrl, settings, memory))
                 return memory.Refused ? RefuseForMemory(record, target.LoggedUrl, body)
                                       : SendErrorReply(record, target.LoggedUrl, Status::InternalServerError, body);
             return TransferFile(record, request, target);

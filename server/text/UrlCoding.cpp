@@ -23,23 +23,26 @@ bool IsUnreserved(unsigned char c)
 
 }
 
-bool PercentDecode(const char* url, char* decoded, std::size_t capacity)
+std::size_t PercentDecodeBytes(const char* text, char* decoded, std::size_t capacity)
 {
     std::size_t out = 0;
-    for (const char* in = url; *in && out + 1 < capacity; ++in) {
+    for (const char* in = text; *in && out + 1 < capacity; ++in) {
         int high, low;
         if (in[0] == '%' && (high = HexDigitValue(in[1])) >= 0 && (low = HexDigitValue(in[2])) >= 0) {
-            char byte = static_cast<char>(high * 16 + low);
-            if (byte == '\0')
-                return false;
-            decoded[out++] = byte;
+            decoded[out++] = static_cast<char>(high * 16 + low);
             in += 2;
         } else {
             decoded[out++] = *in;
         }
     }
     decoded[out] = '\0';
-    return true;
+    return out;
+}
+
+bool PercentDecode(const char* url, char* decoded, std::size_t capacity)
+{
+    const std::size_t length = PercentDecodeBytes(url, decoded, capacity);
+    return std::memchr(decoded, '\0', length) == nullptr;
 }
 
 bool PercentEncode(const char* text, char* out, std::size_t capacity, std::size_t* length)

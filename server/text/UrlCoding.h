@@ -11,6 +11,10 @@ int HexDigitValue(char c);
 // False when a decoded byte is NUL, which no path can hold.
 bool PercentDecode(const char* url, char* decoded, std::size_t capacity);
 
+// Decodes as PercentDecode does, but keeps a decoded NUL as a byte of the result;
+// the count of bytes written before the terminator.
+std::size_t PercentDecodeBytes(const char* text, char* decoded, std::size_t capacity);
+
 // Encodes every byte but A-Z a-z 0-9 - . _ ~ and '/' as %XX with upper-case hex
 // digits, appending to out at *length; false, with nothing appended, when the result
 // would not fit capacity bytes with its terminator.

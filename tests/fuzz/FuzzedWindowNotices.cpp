@@ -15,6 +15,8 @@ void LogLine(const char* text)
 
 void ListAdmittedConnection(ConnectionRecord*) { }
 
+void NoticeFileReceived(const char*, std::uint64_t, const char*) { }
+
 std::vector<std::string> TakeLoggedLines()
 {
     std::vector<std::string> lines;

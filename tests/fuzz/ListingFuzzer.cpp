@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FormatListingHead(piece, url.c_str());
     Check(Unescape(Between(std::string_view(piece.Text, piece.Length), "<title>Listing of ", "</title>")) == url);
-    FormatListingTableHead(piece, links);
+    FormatListingTableHead(piece, links, !url.empty() && url[0] == 'a');
     Check(Unescape(Between(std::string_view(piece.Text, piece.Length), "<h1>Listing of ", "</h1>")) == url);
     return 0;
 }
