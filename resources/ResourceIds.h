@@ -38,6 +38,10 @@ constexpr int IdSocketTimeout = 1019;
 constexpr int IdDefaultFile = 1020;
 constexpr int IdError404Document = 1021;
 constexpr int IdBrowseLocalRoot = 1029;
+// Options dialog, receiving files.
+constexpr int IdEnableReceive = 1040;
+constexpr int IdReceiveFolder = 1041;
+constexpr int IdBrowseReceiveFolder = 1042;
 
 // Controls that no code addresses.
 constexpr int IdUnaddressed = -1;

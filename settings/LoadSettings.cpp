@@ -1,12 +1,14 @@
 // LoadSettings: defaults, then the stored values over them, in the store's order.
 #include "settings/LoadSettings.h"
 
+#include "platform/files/UserFolders.h"
 #include "platform/registry/Registry.h"
 #include "settings/ServerSettings.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 using platform::registry::Key;
 using platform::registry::QueryResult;
@@ -54,6 +56,14 @@ bool ReadNumber(Key* key, const char* name, Number& field)
     return true;
 }
 
+// The user's download folder, or the empty text (no folder set) when its path does
+// not fit the setting, since a cut path would name another folder.
+void SetDownloadFolder(char (&field)[SettingsPathCapacity])
+{
+    const std::string folder = platform::files::UserDownloadFolder();
+    SetText(field, folder.size() < SettingsPathCapacity ? folder.c_str() : "");
+}
+
 }
 
 void LoadSettings()
@@ -81,6 +91,15 @@ void LoadSettings()
 
     settings.EnableDirList = 1;
     (void)ReadNumber(key, EnableDirListValue, settings.EnableDirList);
+
+    // Stored as a DWORD; any non-zero value turns receiving on.
+    std::uint32_t receive = 0;
+    (void)ReadNumber(key, EnableReceiveValue, receive);
+    settings.EnableReceive = receive != 0 ? 1 : 0;
+
+    SetDownloadFolder(settings.ReceiveFolder);
+    ReadText(key, ReceiveFolderValue, settings.ReceiveFolder);
+    MakeSettingPathAbsolute(settings.ReceiveFolder);
 
     if (key)
         (void)platform::registry::CloseKey(key);
