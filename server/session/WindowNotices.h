@@ -1,5 +1,6 @@
 // What the server tells the window: a line for the server log, the record of each
-// newly accepted connection for the client list, and the port it listens on.
+// newly accepted connection for the client list, the port it listens on, and each
+// file received.
 // Declared here and carried out by the application (app/), so that the server
 // depends on nothing above it.
 #pragma once
@@ -25,3 +26,8 @@ void ListAdmittedConnection(ConnectionRecord* record);
 // when its set-up failed and it is not listening. From the listener thread, once,
 // without waiting for the window. No effect once the main window has ended.
 void NoticeListeningPort(std::uint16_t port);
+
+// Carried out by the application: shows a desktop notification "Received NAME from
+// ADDRESS" with an action that opens the receive folder; never waits for the window
+// or the bus; no effect once the main window has ended.
+void NoticeFileReceived(const char* storedName, std::uint64_t bytes, const char* clientAddress);
