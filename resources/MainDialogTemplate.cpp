@@ -17,8 +17,9 @@ constexpr ControlTemplate MainControls[] = {
     { IdStatusLine, ControlKind::Static, "", 117, 26, 116, 8, NoWordWrap },
     { IdUnaddressed, ControlKind::Static, "Connected:", 117, 36, 38, 8, StyleNone },
     { IdConnectedTime, ControlKind::Static, "", 156, 36, 77, 8, StyleNone },
-    { IdUnaddressed, ControlKind::Static, "Data Sent:", 117, 46, 35, 8, StyleNone },
-    { IdDataSent, ControlKind::Static, "", 153, 46, 80, 8, StyleNone },
+    // "Data Received:" while the client sends us a file: room for the longer label.
+    { IdDataSentLabel, ControlKind::Static, "Data Sent:", 117, 46, 49, 8, StyleNone },
+    { IdDataSent, ControlKind::Static, "", 167, 46, 66, 8, StyleNone },
     { IdProgress, ControlKind::ProgressBar, "", 117, 60, 116, 14, Border },
     { IdConfigureOptions, ControlKind::PushButton, "Configure options...", 4, 65, 103, 14, TabStop },
     { IdUnaddressed, ControlKind::GroupBox, "Server Log", 4, 81, 235, 46, StyleNone },

@@ -18,6 +18,7 @@ constexpr int IdCurrentlyConnected = 1009;
 constexpr int IdTotalDataSent = 1010;
 constexpr int IdCurrentThroughput = 1011;
 constexpr int IdConfigureOptions = 1012;
+constexpr int IdDataSentLabel = 1043; // "Data Sent:", or "Data Received:" for a client that sends.
 // Main window, "Open on Another Device".
 constexpr int IdShareStatus = 1022;
 constexpr int IdShareAddress = 1023;

@@ -40,6 +40,11 @@ struct ConnectionRecord {
     std::atomic<std::uint32_t> ConnectTicks; // Tick count when the thread started; 0 before.
     std::atomic<std::uint64_t> BytesSent; // Body bytes sent so far.
     std::atomic<std::uint64_t> BytesToSend; // Body bytes the reply will send.
+    // Set by the connection thread before the body's first byte when the request
+    // sends a body to us; the window then shows "Data Received:" and reads the same
+    // progress fields it uses for a download as bytes stored against the announced
+    // length.
+    std::atomic<bool> Receiving { false };
 };
 
 // Closes the record's socket, gives back its place in its address's share, then
