@@ -1,5 +1,6 @@
 // Dialog 101, the main window: clients, the selected client, the log, the statistics
-// and, at the right, the address and QR code that another device opens.
+// and, at the right, the address and QR code that another device opens, the shared
+// folder and the folder that receives files.
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 
@@ -33,15 +34,18 @@ constexpr ControlTemplate MainControls[] = {
     { IdTotalDataSent, ControlKind::Static, "0 bytes", 195, 140, 38, 8, StyleNone },
     { IdUnaddressed, ControlKind::Static, "Current Throughput:", 117, 150, 64, 8, StyleNone },
     { IdCurrentThroughput, ControlKind::Static, "0 bytes/s", 195, 150, 38, 8, StyleNone },
-    { IdUnaddressed, ControlKind::GroupBox, "Open on Another Device", 244, 2, 121, 162, StyleNone },
+    { IdUnaddressed, ControlKind::GroupBox, "Open on Another Device", 244, 2, 121, 175, StyleNone },
     { IdShareStatus, ControlKind::Static, "", 249, 11, 111, 16, StyleNone },
     { IdShareAddress, ControlKind::SelectableText, "", 249, 28, 111, 8, StyleNone },
     { IdShareLocalName, ControlKind::SelectableText, "", 249, 36, 111, 8, StyleNone },
     { IdShareCode, ControlKind::QrCode, "", 249, 45, 111, 70, StyleNone },
     { IdCopyAddress, ControlKind::PushButton, "Copy Address", 277, 117, 55, 14, TabStop | Disabled },
-    { IdUnaddressed, ControlKind::Static, "Shared folder:", 249, 134, 111, 8, StyleNone },
-    { IdSharedFolder, ControlKind::Static, "", 249, 143, 111, 8, NoWordWrap | ElideMiddle },
-    { IdSharedFolderState, ControlKind::Static, "", 249, 152, 111, 8, NoWordWrap },
+    { IdUnaddressed, ControlKind::Static, "Shared folder:", 249, 133, 111, 8, StyleNone },
+    { IdSharedFolder, ControlKind::Static, "", 249, 141, 111, 8, NoWordWrap | ElideMiddle },
+    { IdSharedFolderState, ControlKind::Static, "", 249, 149, 111, 8, NoWordWrap },
+    // While receiving is on: where files sent from other devices go, and whether they can.
+    { IdReceiveFolderLine, ControlKind::Static, "", 249, 158, 111, 8, NoWordWrap | ElideMiddle },
+    { IdReceiveFolderState, ControlKind::Static, "", 249, 166, 111, 8, NoWordWrap },
 };
 
 }
@@ -50,7 +54,7 @@ const DialogTemplate MainDialogTemplate = {
     IdMainDialog,
     "Lintrawen HTTPd",
     369,
-    169,
+    180,
     "MS Sans Serif",
     8,
     TitleBar | SystemMenu | MinimizeBox,

@@ -27,6 +27,8 @@ constexpr int IdShareCode = 1025;
 constexpr int IdCopyAddress = 1026;
 constexpr int IdSharedFolder = 1027;
 constexpr int IdSharedFolderState = 1028;
+constexpr int IdReceiveFolderLine = 1044;
+constexpr int IdReceiveFolderState = 1045;
 
 // Options dialog.
 constexpr int IdEnableDirList = 1013;

@@ -96,10 +96,11 @@ TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
     EXPECT_EQ(testing_ui::TabThroughControls(window), tabStops);
 }
 
-TEST(MainWindowTemplate, KeepsItsFirstControlsAndHeightAndGrowsAtMost130UnitsToTheRight)
+TEST(MainWindowTemplate, KeepsItsFirstControlsAndGrowsAtMost130UnitsToTheRightAnd11Down)
 {
     testing_ui::ExpectControlsKept(MainDialogTemplate, FirstMainControls);
-    EXPECT_EQ(MainDialogTemplate.Height, 169);
+    // 169 before the share group took the receive folder's two lines at its foot.
+    EXPECT_EQ(MainDialogTemplate.Height, 180);
     EXPECT_GE(MainDialogTemplate.Width, 243);
     EXPECT_LE(MainDialogTemplate.Width, 243 + 130);
 }

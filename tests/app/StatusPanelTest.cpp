@@ -140,7 +140,7 @@ TEST_F(StatusPanel, SelectedClientSendingAFile)
     sending->BytesSent = 4'000'000;
     ShowSelectedClient();
     EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 100);
-    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-receiving"));
+    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-data-received"));
 
     testing_ui::SelectListEntry(Window(), IdClientList, 0);
     ShowSelectedClient();
