@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,8 @@ const QString ServicePath = QStringLiteral("/org/freedesktop/Notifications");
 const QString ServiceInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString ConnectionName = QStringLiteral("lintrawen-notices");
 const QString DefaultAction = QStringLiteral("default");
-constexpr int AnswerTimeout = 5000; // Milliseconds.
+// A service that the bus starts for this notice may take a while to answer.
+constexpr int AnswerTimeout = 25000; // Milliseconds.
 constexpr int ServerDecidesExpiry = -1;
 // Notices whose action may still be invoked; a service that never says a notice
 // closed cannot make the list grow without end.
@@ -89,10 +91,7 @@ private slots:
                 (void)QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     }
 
-    void NotificationClosed(uint id, uint)
-    {
-        std::erase_if(followed_, [id](const auto& entry) { return entry.first == id; });
-    }
+    void NotificationClosed(uint id, uint) { Forget(id); }
 
 private:
     // Connects to the session bus, again when an earlier connection has gone, and
@@ -113,17 +112,30 @@ private:
             SLOT(ActionInvoked(uint, QString)));
         bus_.connect(Service, ServicePath, ServiceInterface, QStringLiteral("NotificationClosed"), this,
             SLOT(NotificationClosed(uint, uint)));
+        // A service that ends or is replaced takes its notices with it, and the next
+        // one numbers its own from the start again: an old id would name another
+        // program's notice.
+        delete owner_;
+        owner_ = new QDBusServiceWatcher(Service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(owner_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { followed_.clear(); });
         return true;
+    }
+
+    void Forget(uint id)
+    {
+        std::erase_if(followed_, [id](const auto& entry) { return entry.first == id; });
     }
 
     void Follow(uint id, const QString& folder)
     {
+        Forget(id);
         if (followed_.size() >= FollowedNotices)
             followed_.pop_front();
         followed_.emplace_back(id, folder);
     }
 
     QDBusConnection bus_;
+    QDBusServiceWatcher* owner_ = nullptr;
     std::deque<std::pair<uint, QString>> followed_;
 };
 

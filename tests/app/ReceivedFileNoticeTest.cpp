@@ -96,9 +96,11 @@ TEST_F(ReceivedFileNotice, SaysWhatCameFromWhomAndItsActionOpensTheReceiveFolder
 }
 
 // The window goes on at once, with nothing shown, and a service that starts later
-// shows the next notice.
+// (as a desktop starts its own on the first notice) shows the next notice and its
+// action works.
 TEST_F(ReceivedFileNotice, WithoutAServiceNothingShowsAndNothingWaits)
 {
+    gui::OpenedFolders opened;
     RunningServer server(Receiving());
     // On the UI thread itself: the notice goes out there without a step between.
     NoticeFileReceived("first.txt", 10, "192.168.1.41");
@@ -109,6 +111,8 @@ TEST_F(ReceivedFileNotice, WithoutAServiceNothingShowsAndNothingWaits)
     NoticeFromAnotherThread("second.txt", "192.168.1.41");
     ASSERT_TRUE(gui::PumpUntil([&] { return service.Notices().size() == 1; }, WithinFiveSeconds));
     EXPECT_EQ(service.Notices()[0].Summary, "Received second.txt from 192.168.1.41");
+    service.InvokeAction(service.Notices()[0].Id, "default");
+    EXPECT_TRUE(gui::PumpUntil([&] { return opened.Paths().size() == 1; }, WithinFiveSeconds));
 }
 
 TEST_F(ReceivedFileNotice, NoneOnceTheWindowHasEnded)
