@@ -137,10 +137,10 @@ TEST_F(StatusPanel, SelectedClientSendingAFile)
     EXPECT_EQ(Text(IdDataSentLabel), "Data Received:");
     EXPECT_EQ(Text(IdDataSent), "2.86 MB / 3.81 MB");
     EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 75);
+    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-data-received"));
     sending->BytesSent = 4'000'000;
     ShowSelectedClient();
     EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 100);
-    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-data-received"));
 
     testing_ui::SelectListEntry(Window(), IdClientList, 0);
     ShowSelectedClient();
