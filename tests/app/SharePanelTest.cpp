@@ -12,6 +12,7 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/AppearingDialogs.h"
 #include "tests/support/ui/EventPump.h"
 #include "tests/support/ui/FakeNameService.h"
 #include "tests/support/ui/Screenshot.h"
@@ -142,6 +143,21 @@ TEST_F(SharePanel, ReceiveLinesFollowTheFolderWhileReceivingIsOn)
     EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderState), "");
     // The shared folder's lines above keep their own.
     EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolderState), "Ready: its files are shared.");
+}
+
+TEST_F(SharePanel, ReceivingTurnedOnInTheOptionsShowsAtOnce)
+{
+    RunningServer server(httpd::test::TestSettings(home.Path()));
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderLine), "");
+    gui::WhenDialogAppears("Configure Options", [&](platform::ui::Dialog* options) {
+        gui::ClickControl(options, IdEnableReceive);
+        platform::ui::SetItemText(options, IdReceiveFolder, home.Path().c_str());
+        gui::ClickControl(options, IdOptionsOk);
+    });
+    gui::ClickControl(server.Window(), IdConfigureOptions);
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderLine),
+        "Files sent from other devices go to " + home.Path() + ".");
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderState), "Ready: files can be received.");
 }
 
 TEST_F(SharePanel, ListeningShowsTheAddressAndItsCode)
