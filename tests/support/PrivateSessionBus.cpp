@@ -11,11 +11,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace httpd::test {
 
@@ -68,17 +66,18 @@ PrivateSessionBus::PrivateSessionBus()
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
     const std::string config = "--config-file=" + BusFolder() / "session.conf";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The daemon writes its address to its standard output.
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     const char* arguments[] = { "dbus-daemon", config.c_str(), "--nofork", "--print-address", nullptr };
-    const int spawned
-        = posix_spawnp(&daemon_, "dbus-daemon", &actions, nullptr, const_cast<char**>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    daemon_ = fork();
+    if (daemon_ == 0) {
+        // Only calls that are safe after fork() in a process with threads. The daemon
+        // ends with the test process, also one that a sanitizer stops at once.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(pipeEnds[1], STDOUT_FILENO); // The daemon prints its address there.
+        execvp("dbus-daemon", const_cast<char**>(arguments));
+        _exit(127);
+    }
     close(pipeEnds[1]);
-    if (spawned != 0) {
-        daemon_ = -1;
+    if (daemon_ < 0) {
         close(pipeEnds[0]);
         return;
     }
