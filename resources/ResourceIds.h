@@ -18,7 +18,7 @@ constexpr int IdCurrentlyConnected = 1009;
 constexpr int IdTotalDataSent = 1010;
 constexpr int IdCurrentThroughput = 1011;
 constexpr int IdConfigureOptions = 1012;
-constexpr int IdDataSentLabel = 1043; // "Data Sent:", or "Data Received:" for a client that sends.
+constexpr int IdDataSentLabel = 1045; // "Data Sent:", or "Data Received:" for a client that sends.
 // Main window, "Open on Another Device".
 constexpr int IdShareStatus = 1022;
 constexpr int IdShareAddress = 1023;
@@ -27,8 +27,8 @@ constexpr int IdShareCode = 1025;
 constexpr int IdCopyAddress = 1026;
 constexpr int IdSharedFolder = 1027;
 constexpr int IdSharedFolderState = 1028;
-constexpr int IdReceiveFolderLine = 1044;
-constexpr int IdReceiveFolderState = 1045;
+constexpr int IdReceiveFolderLine = 1046;
+constexpr int IdReceiveFolderState = 1047;
 
 // Options dialog.
 constexpr int IdEnableDirList = 1013;
@@ -42,9 +42,9 @@ constexpr int IdDefaultFile = 1020;
 constexpr int IdError404Document = 1021;
 constexpr int IdBrowseLocalRoot = 1029;
 // Options dialog, receiving files.
-constexpr int IdEnableReceive = 1040;
-constexpr int IdReceiveFolder = 1041;
-constexpr int IdBrowseReceiveFolder = 1042;
+constexpr int IdEnableReceive = 1042;
+constexpr int IdReceiveFolder = 1043;
+constexpr int IdBrowseReceiveFolder = 1044;
 
 // Controls that no code addresses.
 constexpr int IdUnaddressed = -1;

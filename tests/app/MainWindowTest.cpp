@@ -46,7 +46,7 @@ constexpr testing_ui::KeptControl FirstMainControls[] = {
     { 1006, ui::ControlKind::Static, "", 156, 36, 77, 8 },
     // Addressed since it says "Data Received:" for a client that sends, and wider
     // for that text, the value beside it narrower by as much.
-    { 1043, ui::ControlKind::Static, "Data Sent:", 117, 46, 49, 8 },
+    { 1045, ui::ControlKind::Static, "Data Sent:", 117, 46, 49, 8 },
     { 1005, ui::ControlKind::Static, "", 167, 46, 66, 8 },
     { 1004, ui::ControlKind::ProgressBar, "", 117, 60, 116, 14 },
     { 1012, ui::ControlKind::PushButton, "Configure options...", 4, 65, 103, 14 },

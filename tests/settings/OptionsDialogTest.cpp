@@ -65,9 +65,9 @@ constexpr testing_ui::KeptControl FirstOptionsControls[] = {
     { 1015, ui::ControlKind::PushButton, "OK", 73, 139, 50, 14 },
     { 1016, ui::ControlKind::PushButton, "Cancel", 127, 139, 50, 14 },
     // The folder that receives files, below the earlier controls.
-    { 1040, ui::ControlKind::CheckBox, "Let devices on the network send files to this folder:", 6, 106, 190, 10 },
-    { 1041, ui::ControlKind::Edit, "", 7, 119, 171, 12 },
-    { 1042, ui::ControlKind::PushButton, "Browse...", 182, 118, 40, 14 },
+    { 1042, ui::ControlKind::CheckBox, "Let devices on the network send files to this folder:", 6, 106, 190, 10 },
+    { 1043, ui::ControlKind::Edit, "", 7, 119, 171, 12 },
+    { 1044, ui::ControlKind::PushButton, "Browse...", 182, 118, 40, 14 },
 };
 
 class OptionsDialog : public testing::Test {
