@@ -58,16 +58,16 @@ void ConfirmShutdown(Dialog* dialog)
 }
 
 // Runs the options dialog; a root that OK changed to a folder that is not there is
-// said at once, as at start, and the share panel shows the new one.
+// said at once, as at start, and the share panel shows the settings as they are now
+// (the root, and receiving turned on or off).
 void RunOptionsDialog(Dialog* dialog)
 {
     const std::string rootBefore = ReadServerSettings().LocalRoot;
     (void)RunModalDialog(OptionsDialogTemplate, dialog, OptionsDialogProc);
     const ServerSettingsRecord after = ReadServerSettings();
-    if (rootBefore != after.LocalRoot) {
+    if (rootBefore != after.LocalRoot)
         LogIfRootIsMissing(after.LocalRoot);
-        ShowSharePanel();
-    }
+    ShowSharePanel();
 }
 
 bool HandleMainCommand(Dialog* dialog, const Message& message)

@@ -1,10 +1,12 @@
 // The share panel's texts: the address in its three states (on a network, only on
 // this computer, not listening), with the private link's key while it is on, the
-// published name and the folder's state.
+// published name, the folder's state and, while receiving is on, the receive
+// folder's.
 #include "app/SharePanel.h"
 
 #include "app/MainWindow.h"
 #include "app/PrivateLinkControls.h"
+#include "app/ReceiveFolderLine.h"
 #include "platform/clock/Ticks.h"
 #include "platform/names/PublishedName.h"
 #include "platform/net/ShareAddress.h"
@@ -127,6 +129,7 @@ void ShowSharePanel()
     else
         ShowAddress(window, port);
     ShowFolder(window);
+    ShowReceiveFolder(window);
 }
 
 void LookAgainWhenDue()

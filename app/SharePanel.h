@@ -1,7 +1,8 @@
 // "Open on Another Device", the group at the right of the main window: the address
 // that a device on the same network opens, its QR code, the name the local network
-// publishes, a Copy Address button, the private link (PrivateLinkControls), and
-// whether the shared folder can be shared.
+// publishes, a Copy Address button, the private link (PrivateLinkControls), whether
+// the shared folder can be shared and, while receiving is on, where received files
+// go (ReceiveFolderLine.h).
 // UI thread only, besides NoticeListeningPort (declared with the server's notices).
 //
 // DESIGN: the listener tells the port it listens on once; the network and the

@@ -20,11 +20,15 @@ namespace {
 std::uint32_t LastTickTime;
 bool HadTick;
 
+constexpr char DataSentLabel[] = "Data Sent:";
+constexpr char DataReceivedLabel[] = "Data Received:";
+
 void BlankSelectedClient(Dialog* window)
 {
     SetItemText(window, IdRequestLine, "");
     SetItemText(window, IdStatusLine, "");
     SetItemText(window, IdConnectedTime, "");
+    SetItemText(window, IdDataSentLabel, DataSentLabel);
     SetItemText(window, IdDataSent, "");
     SetProgressPosition(window, IdProgress, 0);
 }
@@ -52,6 +56,10 @@ void ShowSelectedClient()
     FormatElapsedTime(text, connectTicks == 0 ? 0 : platform::clock::GetTickCount() - connectTicks);
     SetItemText(window, IdConnectedTime, text);
 
+    // A client that sends us a file: the same fields count the bytes stored
+    // against the announced length.
+    const bool receiving = record->Receiving.load(std::memory_order_relaxed);
+    SetItemText(window, IdDataSentLabel, receiving ? DataReceivedLabel : DataSentLabel);
     std::uint64_t sent = record->BytesSent.load(std::memory_order_relaxed);
     std::uint64_t toSend = record->BytesToSend.load(std::memory_order_relaxed);
     FormatSize(text, sent);

@@ -1,4 +1,5 @@
-// Dialog 103, "Configure Options": the six settings, and a folder chooser for the root.
+// Dialog 103, "Configure Options": the eight settings, and folder choosers for the
+// root and for the folder that receives files.
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
 
@@ -25,8 +26,12 @@ constexpr ControlTemplate OptionsControls[] = {
     { IdEnableDirList, ControlKind::CheckBox, "Enable folder listings", 6, 81, 80, 10, AutoCheck | TabStop },
     { IdEnableSsi, ControlKind::CheckBox, "Enable Server-Side Includes (SSI) [coming soon]", 6, 92, 169, 10,
         AutoCheck | TabStop | Disabled },
-    { IdOptionsOk, ControlKind::PushButton, "OK", 73, 108, 50, 14, TabStop },
-    { IdOptionsCancel, ControlKind::PushButton, "Cancel", 127, 108, 50, 14, TabStop },
+    { IdEnableReceive, ControlKind::CheckBox, "Let devices on the network send files to this folder:", 6, 106, 190, 10,
+        AutoCheck | TabStop },
+    { IdReceiveFolder, ControlKind::Edit, "", 7, 119, 171, 12, PathEditStyle },
+    { IdBrowseReceiveFolder, ControlKind::PushButton, "Browse...", 182, 118, 40, 14, TabStop },
+    { IdOptionsOk, ControlKind::PushButton, "OK", 73, 139, 50, 14, TabStop },
+    { IdOptionsCancel, ControlKind::PushButton, "Cancel", 127, 139, 50, 14, TabStop },
 };
 
 }
@@ -35,7 +40,7 @@ const DialogTemplate OptionsDialogTemplate = {
     IdOptionsDialog,
     "Configure Options",
     229,
-    129,
+    160,
     "MS Sans Serif",
     8,
     TitleBar | DialogFrame,

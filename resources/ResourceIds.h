@@ -18,6 +18,7 @@ constexpr int IdCurrentlyConnected = 1009;
 constexpr int IdTotalDataSent = 1010;
 constexpr int IdCurrentThroughput = 1011;
 constexpr int IdConfigureOptions = 1012;
+constexpr int IdDataSentLabel = 1045; // "Data Sent:", or "Data Received:" for a client that sends.
 // Main window, "Open on Another Device".
 constexpr int IdShareStatus = 1022;
 constexpr int IdShareAddress = 1023;
@@ -28,6 +29,8 @@ constexpr int IdSharedFolder = 1027;
 constexpr int IdSharedFolderState = 1028;
 constexpr int IdPrivateLink = 1040;
 constexpr int IdNewLink = 1041;
+constexpr int IdReceiveFolderLine = 1046;
+constexpr int IdReceiveFolderState = 1047;
 
 // Options dialog.
 constexpr int IdEnableDirList = 1013;
@@ -40,6 +43,10 @@ constexpr int IdSocketTimeout = 1019;
 constexpr int IdDefaultFile = 1020;
 constexpr int IdError404Document = 1021;
 constexpr int IdBrowseLocalRoot = 1029;
+// Options dialog, receiving files.
+constexpr int IdEnableReceive = 1042;
+constexpr int IdReceiveFolder = 1043;
+constexpr int IdBrowseReceiveFolder = 1044;
 
 // Controls that no code addresses.
 constexpr int IdUnaddressed = -1;

@@ -13,7 +13,8 @@ build_packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev shared-m
 # cpack -G DEB reads the program's libraries with dpkg-shlibdeps (dpkg-dev) to
 # find the packages it depends on, and picks the programs to examine with file.
 package_packages=(dpkg-dev file)
-# dbus-daemon gives the test of the window's .local name a message bus of its own.
+# dbus-daemon gives the tests of the window's .local name and of its notifications a
+# message bus of their own.
 test_packages=(python3 xvfb xauth dbus-daemon curl wget aria2 ffmpeg chromium clang-14 clang-format libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream
   zbar-tools xclip openbox iproute2 nftables unzip p7zip-full libarchive-tools mpv)
 

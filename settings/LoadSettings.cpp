@@ -1,6 +1,7 @@
 // LoadSettings: defaults, then the stored values over them, in the store's order.
 #include "settings/LoadSettings.h"
 
+#include "platform/files/UserFolders.h"
 #include "platform/registry/Registry.h"
 #include "settings/LinkKey.h"
 #include "settings/ServerSettings.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 using platform::registry::Key;
 using platform::registry::QueryResult;
@@ -55,6 +57,14 @@ bool ReadNumber(Key* key, const char* name, Number& field)
     return true;
 }
 
+// The user's download folder, or the empty text (no folder set) when its path does
+// not fit the setting, since a cut path would name another folder.
+void SetDownloadFolder(char (&field)[SettingsPathCapacity])
+{
+    const std::string folder = platform::files::UserDownloadFolder();
+    SetText(field, folder.size() < SettingsPathCapacity ? folder.c_str() : "");
+}
+
 // The private link and its key. True when the link is on without a valid key and a
 // new key was made, which is then to be stored, so that links given out from now on
 // survive a restart. Without a key (no random source) every request is refused,
@@ -97,6 +107,15 @@ void LoadSettings()
 
     settings.EnableDirList = 1;
     (void)ReadNumber(key, EnableDirListValue, settings.EnableDirList);
+
+    // Stored as a DWORD; any non-zero value turns receiving on.
+    std::uint32_t receive = 0;
+    (void)ReadNumber(key, EnableReceiveValue, receive);
+    settings.EnableReceive = receive != 0 ? 1 : 0;
+
+    SetDownloadFolder(settings.ReceiveFolder);
+    ReadText(key, ReceiveFolderValue, settings.ReceiveFolder);
+    MakeSettingPathAbsolute(settings.ReceiveFolder);
 
     const bool newKey = LoadPrivateLink(key, settings);
 

@@ -1,5 +1,5 @@
-// OptionsDialogProc: shows the settings in memory; Browse... chooses the root with
-// the desktop's folder chooser; OK puts the entered values into memory at once and
+// OptionsDialogProc: shows the settings in memory; each Browse... chooses its folder
+// (the root, the receive folder) with the desktop's folder chooser; OK puts the entered values into memory at once and
 // into the store.
 #include "settings/OptionsDialogProc.h"
 
@@ -29,6 +29,7 @@ void OpenOptions(Dialog* dialog)
     LimitText(dialog, IdSocketTimeout, 3);
     LimitText(dialog, IdDefaultFile, DefaultFileCapacity - 1);
     LimitText(dialog, IdError404Document, SettingsPathCapacity - 1);
+    LimitText(dialog, IdReceiveFolder, SettingsPathCapacity - 1);
 
     ServerSettingsRecord settings = ReadServerSettings();
     SetItemText(dialog, IdLocalRoot, settings.LocalRoot);
@@ -37,17 +38,19 @@ void OpenOptions(Dialog* dialog)
     SetItemText(dialog, IdDefaultFile, settings.DefaultFile);
     SetItemText(dialog, IdError404Document, settings.Error404Document);
     SetChecked(dialog, IdEnableDirList, settings.EnableDirList != 0);
+    SetChecked(dialog, IdEnableReceive, settings.EnableReceive != 0);
+    SetItemText(dialog, IdReceiveFolder, settings.ReceiveFolder);
 }
 
 // The chooser opens at the folder in the box, made absolute as the settings make
 // it; a chosen folder's absolute path replaces the box's text, Cancel changes
 // nothing.
-void BrowseForRoot(Dialog* dialog)
+void BrowseForFolder(Dialog* dialog, int box, const char* caption)
 {
     char entered[SettingsPathCapacity];
-    GetItemText(dialog, IdLocalRoot, entered, sizeof entered);
+    GetItemText(dialog, box, entered, sizeof entered);
     MakeSettingPathAbsolute(entered);
-    const std::string chosen = ChooseFolder(dialog, "Choose the Local Root Folder", entered);
+    const std::string chosen = ChooseFolder(dialog, caption, entered);
     if (chosen.empty())
         return;
     // The box would cut a longer path to a folder that is not the one chosen.
@@ -58,16 +61,16 @@ void BrowseForRoot(Dialog* dialog)
             "Configure Options", MessageIcon::Information, MessageButtons::Ok);
         return;
     }
-    SetItemText(dialog, IdLocalRoot, chosen.c_str());
+    SetItemText(dialog, box, chosen.c_str());
 }
 
-// One trailing separator goes, except from the root of the file system, which
-// would otherwise become the empty text.
-void RemoveTrailingSeparator(char* root)
+// One trailing separator goes from a folder's path, except from the root of the
+// file system, which would otherwise become the empty text.
+void RemoveTrailingSeparator(char* folder)
 {
-    std::size_t length = std::strlen(root);
-    if (length > 1 && root[length - 1] == '/')
-        root[length - 1] = '\0';
+    std::size_t length = std::strlen(folder);
+    if (length > 1 && folder[length - 1] == '/')
+        folder[length - 1] = '\0';
 }
 
 ServerSettingsRecord TakeEnteredValues(Dialog* dialog, unsigned port)
@@ -82,6 +85,9 @@ ServerSettingsRecord TakeEnteredValues(Dialog* dialog, unsigned port)
     GetItemText(dialog, IdDefaultFile, entered.DefaultFile, sizeof entered.DefaultFile);
     GetItemText(dialog, IdError404Document, entered.Error404Document, sizeof entered.Error404Document);
     entered.EnableDirList = IsChecked(dialog, IdEnableDirList) ? 1 : 0;
+    entered.EnableReceive = IsChecked(dialog, IdEnableReceive) ? 1 : 0;
+    GetItemText(dialog, IdReceiveFolder, entered.ReceiveFolder, sizeof entered.ReceiveFolder);
+    RemoveTrailingSeparator(entered.ReceiveFolder);
     return entered;
 }
 
@@ -103,6 +109,7 @@ void AcceptOptions(Dialog* dialog)
     ServerSettingsRecord inMemory = entered;
     MakeSettingPathAbsolute(inMemory.LocalRoot);
     MakeSettingPathAbsolute(inMemory.Error404Document);
+    MakeSettingPathAbsolute(inMemory.ReceiveFolder);
     ReplaceServerSettings(inMemory);
     // From now on the port is the user's own, the fallback's too once saved.
     SetServerPortChosen(true);
@@ -137,7 +144,11 @@ bool OptionsDialogProc(Dialog* dialog, const Message& message)
             return true;
         }
         if (message.ControlId == IdBrowseLocalRoot) {
-            BrowseForRoot(dialog);
+            BrowseForFolder(dialog, IdLocalRoot, "Choose the Local Root Folder");
+            return true;
+        }
+        if (message.ControlId == IdBrowseReceiveFolder) {
+            BrowseForFolder(dialog, IdReceiveFolder, "Choose the Folder for Received Files");
             return true;
         }
         // Enter (1), Escape (2) and the check box's own clicks fall here.

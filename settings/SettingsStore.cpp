@@ -25,6 +25,13 @@ bool StoreNumber16(Key* key, const char* name, std::uint16_t value)
     return platform::registry::SetValue(key, name, ValueType::Binary, bytes, sizeof bytes);
 }
 
+bool StoreNumber32(Key* key, const char* name, std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = { static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24) };
+    return platform::registry::SetValue(key, name, ValueType::Dword, bytes, sizeof bytes);
+}
+
 }
 
 void MakeSettingPathAbsolute(char (&path)[SettingsPathCapacity])
@@ -44,7 +51,9 @@ bool StoreSettings(const ServerSettingsRecord& entered)
         && StoreNumber16(key, SocketTimeoutValue, entered.SocketTimeout)
         && StoreText(key, DefaultFileValue, entered.DefaultFile)
         && StoreText(key, Error404DocumentValue, entered.Error404Document)
-        && platform::registry::SetValue(key, EnableDirListValue, ValueType::Binary, &listings, 1);
+        && platform::registry::SetValue(key, EnableDirListValue, ValueType::Binary, &listings, 1)
+        && StoreNumber32(key, EnableReceiveValue, entered.EnableReceive ? 1 : 0)
+        && StoreText(key, ReceiveFolderValue, entered.ReceiveFolder);
     // Closing writes the store; a failed write leaves the old file whole.
     return platform::registry::CloseKey(key) && stored;
 }

@@ -14,6 +14,8 @@ constexpr const char* SocketTimeoutValue = "SocketTimeout"; // 2 bytes, least si
 constexpr const char* DefaultFileValue = "DefaultFile"; // String.
 constexpr const char* Error404DocumentValue = "Error404Document"; // String; one zero byte when empty.
 constexpr const char* EnableDirListValue = "EnableDirList"; // 1 byte, 0 or 1.
+constexpr const char* EnableReceiveValue = "EnableReceive"; // DWORD, 0 or 1.
+constexpr const char* ReceiveFolderValue = "ReceiveFolder"; // String.
 constexpr const char* PrivateLinkValue = "PrivateLink"; // DWORD, 0 or 1.
 constexpr const char* LinkKeyValue = "LinkKey"; // String: the private link's key, or empty.
 
@@ -24,7 +26,7 @@ void MakeSettingPathAbsolute(char (&path)[SettingsPathCapacity]);
 
 struct ServerSettingsRecord;
 
-// Writes the six values to the store in their order and byte forms, the paths as
+// Writes the eight values to the store in their order and byte forms, the paths as
 // the user entered them. False when the store could not be written; it then holds
 // what it held before.
 bool StoreSettings(const ServerSettingsRecord& entered);

@@ -44,8 +44,10 @@ constexpr testing_ui::KeptControl FirstMainControls[] = {
     { 1003, ui::ControlKind::Static, "", 117, 26, 116, 8 },
     { IdUnaddressed, ui::ControlKind::Static, "Connected:", 117, 36, 38, 8 },
     { 1006, ui::ControlKind::Static, "", 156, 36, 77, 8 },
-    { IdUnaddressed, ui::ControlKind::Static, "Data Sent:", 117, 46, 35, 8 },
-    { 1005, ui::ControlKind::Static, "", 153, 46, 80, 8 },
+    // Addressed since it says "Data Received:" for a client that sends, and wider
+    // for that text, the value beside it narrower by as much.
+    { 1045, ui::ControlKind::Static, "Data Sent:", 117, 46, 49, 8 },
+    { 1005, ui::ControlKind::Static, "", 167, 46, 66, 8 },
     { 1004, ui::ControlKind::ProgressBar, "", 117, 60, 116, 14 },
     { 1012, ui::ControlKind::PushButton, "Configure options...", 4, 65, 103, 14 },
     { IdUnaddressed, ui::ControlKind::GroupBox, "Server Log", 4, 81, 235, 46 },
@@ -98,7 +100,8 @@ TEST_F(MainWindow, EveryControlInItsTemplatePlaceWithItsText)
 TEST(MainWindowTemplate, KeepsItsFirstControlsAndGrowsAtMost20UnitsDownAnd130UnitsToTheRight)
 {
     testing_ui::ExpectControlsKept(MainDialogTemplate, FirstMainControls);
-    // The private link's row takes a little height below the share group's button.
+    // The private link's row and the receive folder's two lines take a little
+    // height at the share group's foot.
     EXPECT_GE(MainDialogTemplate.Height, 169);
     EXPECT_LE(MainDialogTemplate.Height, 169 + 20);
     EXPECT_GE(MainDialogTemplate.Width, 243);

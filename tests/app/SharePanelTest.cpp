@@ -9,10 +9,13 @@
 #include "resources/ResourceIds.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/LoopbackClient.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/system/RunningServer.h"
+#include "tests/support/ui/AppearingDialogs.h"
 #include "tests/support/ui/EventPump.h"
 #include "tests/support/ui/FakeNameService.h"
+#include "tests/support/ui/Screenshot.h"
 #include "tests/support/ui/UserInput.h"
 #include "tests/support/ui/WindowQueries.h"
 
@@ -20,6 +23,7 @@
 
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -101,6 +105,59 @@ TEST_F(SharePanel, FolderLineWithNoFolderSetSaysToChooseOne)
     RunningServer server(httpd::test::TestSettings(""));
     EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolder), "");
     EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolderState), "None set: choose one.");
+}
+
+// While receiving is on, the group says where sent files go and whether the folder
+// can take them, following the folder within five seconds; off, it says nothing.
+TEST_F(SharePanel, ReceiveLinesFollowTheFolderWhileReceivingIsOn)
+{
+    const std::string inbox = home.Path() + "/" + std::string(60, 'i');
+    ServerSettingsRecord settings = httpd::test::TestSettings(home.Path());
+    settings.EnableReceive = 1;
+    std::strcpy(settings.ReceiveFolder, inbox.c_str());
+    RunningServer server(settings);
+    const std::string line = "Files sent from other devices go to " + inbox + ".";
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderLine), line);
+    // Too long for the group: shortened in the middle, whole as the tooltip.
+    EXPECT_NE(gui::ShownText(server.Window(), IdReceiveFolderLine), line);
+    EXPECT_EQ(gui::ControlToolTip(server.Window(), IdReceiveFolderLine), line);
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderState), "Missing: create this folder.");
+    ASSERT_TRUE(std::filesystem::create_directory(inbox));
+    EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdReceiveFolderState, "Ready: files can be received."));
+    gui::SaveScreenshot(server.Window(), httpd::test::ScreenshotPath("main-window-receive-folder"));
+    // Permissions bind every user but root.
+    if (geteuid() != 0) {
+        std::filesystem::permissions(inbox, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdReceiveFolderState, "Cannot be written: check permissions."));
+        std::filesystem::permissions(inbox, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::remove(inbox);
+    std::ofstream(inbox) << "a file, not a folder";
+    EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdReceiveFolderState, "Not a folder: choose another."));
+    settings.ReceiveFolder[0] = '\0';
+    ReplaceServerSettings(settings);
+    EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdReceiveFolderState, "None set: choose one."));
+    settings.EnableReceive = 0;
+    ReplaceServerSettings(settings);
+    EXPECT_TRUE(ShowsWithinFiveSeconds(server, IdReceiveFolderLine, ""));
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderState), "");
+    // The shared folder's lines above keep their own.
+    EXPECT_EQ(gui::ControlText(server.Window(), IdSharedFolderState), "Ready: its files are shared.");
+}
+
+TEST_F(SharePanel, ReceivingTurnedOnInTheOptionsShowsAtOnce)
+{
+    RunningServer server(httpd::test::TestSettings(home.Path()));
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderLine), "");
+    gui::WhenDialogAppears("Configure Options", [&](platform::ui::Dialog* options) {
+        gui::ClickControl(options, IdEnableReceive);
+        platform::ui::SetItemText(options, IdReceiveFolder, home.Path().c_str());
+        gui::ClickControl(options, IdOptionsOk);
+    });
+    gui::ClickControl(server.Window(), IdConfigureOptions);
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderLine),
+        "Files sent from other devices go to " + home.Path() + ".");
+    EXPECT_EQ(gui::ControlText(server.Window(), IdReceiveFolderState), "Ready: files can be received.");
 }
 
 TEST_F(SharePanel, ListeningShowsTheAddressAndItsCode)

@@ -118,6 +118,43 @@ TEST_F(StatusPanel, SelectedClientMidTransfer)
     testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-transfer"));
 }
 
+// A client that sends us a file: its row says "Data Received:" and the same fields
+// count what is stored against the announced length; another client, or none,
+// brings "Data Sent:" back.
+TEST_F(StatusPanel, SelectedClientSendingAFile)
+{
+    ConnectionRecord* downloading = List("10.0.0.1");
+    downloading->BytesToSend = 100;
+    downloading->BytesSent = 25;
+    ConnectionRecord* sending = List("192.168.100.201");
+    SetRequestLine(sending, "PUT /holiday.mkv HTTP/1.1");
+    sending->Receiving = true;
+    sending->BytesToSend = 4'000'000;
+    sending->BytesSent = 3'000'000;
+    testing_ui::SelectListEntry(Window(), IdClientList, 1);
+    testing_ui::ProcessEvents();
+    EXPECT_EQ(Text(IdRequestLine), "PUT /holiday.mkv HTTP/1.1");
+    EXPECT_EQ(Text(IdDataSentLabel), "Data Received:");
+    EXPECT_EQ(Text(IdDataSent), "2.86 MB / 3.81 MB");
+    EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 75);
+    testing_ui::SaveScreenshot(Window(), httpd::test::ScreenshotPath("main-window-data-received"));
+    sending->BytesSent = 4'000'000;
+    ShowSelectedClient();
+    EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 100);
+
+    testing_ui::SelectListEntry(Window(), IdClientList, 0);
+    ShowSelectedClient();
+    EXPECT_EQ(Text(IdDataSentLabel), "Data Sent:");
+    EXPECT_EQ(testing_ui::ProgressPosition(Window(), IdProgress), 25);
+    testing_ui::SelectListEntry(Window(), IdClientList, 1);
+    ShowSelectedClient();
+    EXPECT_EQ(Text(IdDataSentLabel), "Data Received:");
+    Finish(sending);
+    ReapFinishedConnections();
+    ShowSelectedClient();
+    EXPECT_EQ(Text(IdDataSentLabel), "Data Sent:");
+}
+
 TEST_F(StatusPanel, DetailsBeforeTheReplyIsChosen)
 {
     ConnectionRecord* client = List("10.0.0.9");

@@ -55,6 +55,7 @@ TEST(LoadSettings, FirstStartGivesTheDefaultsAndCreatesTheEmptyKey)
     EXPECT_STREQ(settings.DefaultFile, "index.html");
     EXPECT_STREQ(settings.Error404Document, "");
     EXPECT_EQ(settings.EnableDirList, 1);
+    EXPECT_EQ(settings.EnableReceive, 0);
     EXPECT_EQ(ReadWholeFile(StorePath()), "REGEDIT4\n\n" + KeyLine + "\n\n");
 }
 
@@ -106,6 +107,17 @@ TEST(LoadSettings, StoredByteForms)
             [](auto& s) { EXPECT_STREQ(s.LocalRoot, "/ab"); } },
         { "values of other types are taken as bytes", "\"SocketTimeout\"=hex(4):1e,00\n",
             [](auto& s) { EXPECT_EQ(s.SocketTimeout, 30); } },
+        { "receiving on", "\"EnableReceive\"=dword:00000001\n", [](auto& s) { EXPECT_EQ(s.EnableReceive, 1); } },
+        { "receiving off", "\"EnableReceive\"=dword:00000000\n", [](auto& s) { EXPECT_EQ(s.EnableReceive, 0); } },
+        { "a receive value of 256 is on, not its low byte", "\"EnableReceive\"=dword:00000100\n",
+            [](auto& s) { EXPECT_EQ(s.EnableReceive, 1); } },
+        { "a one-byte receive value", "\"EnableReceive\"=hex:01\n", [](auto& s) { EXPECT_EQ(s.EnableReceive, 1); } },
+        { "an absolute receive folder", "\"ReceiveFolder\"=\"/srv/inbox\"\n",
+            [](auto& s) { EXPECT_STREQ(s.ReceiveFolder, "/srv/inbox"); } },
+        { "a relative receive folder is made absolute", "\"ReceiveFolder\"=\"inbox\"\n",
+            [&](auto& s) { EXPECT_EQ(std::string(s.ReceiveFolder), cwd + "/inbox"); } },
+        { "an empty receive folder stays empty", "\"ReceiveFolder\"=\"\"\n",
+            [](auto& s) { EXPECT_STREQ(s.ReceiveFolder, ""); } },
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.Name);
@@ -132,4 +144,62 @@ TEST(LoadSettings, StartingFromAnotherFolderGivesAnotherRoot)
     ASSERT_EQ(chdir(previous.c_str()), 0);
     EXPECT_EQ(first, previous + "/site");
     EXPECT_EQ(second, elsewhere.Path() + "/site");
+}
+
+namespace {
+
+// A home folder and an xdg-user-dirs file of the test's own, for the receive
+// folder's default.
+class ReceiveFolderDefault : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousHome = getenv("HOME") ? getenv("HOME") : "";
+        setenv("HOME", home.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", previousHome.c_str(), 1);
+        std::filesystem::remove(UserDirsPath());
+    }
+    static std::string UserDirsPath() { return std::string(getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs"; }
+
+    httpd::test::TempFolder home { "home" };
+    std::string previousHome;
+};
+
+}
+
+TEST_F(ReceiveFolderDefault, IsTheDesktopsDownloadFolderElseDownloadsInTheHome)
+{
+    struct Case {
+        const char* Name;
+        const char* UserDirs; // Null: no such file.
+        std::string Expected;
+    };
+    const std::string longFolder = "XDG_DOWNLOAD_DIR=\"/" + std::string(260, 'd') + "\"\n";
+    const Case cases[] = {
+        { "no xdg-user-dirs file", nullptr, home.Path() + "/Downloads" },
+        { "a folder below $HOME, among other folders and comments",
+            "# Written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n",
+            home.Path() + "/Heruntergeladen" },
+        { "an absolute folder", "XDG_DOWNLOAD_DIR=\"/srv/incoming\"\n", "/srv/incoming" },
+        { "a file without a download folder", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", home.Path() + "/Downloads" },
+        // Cut to the setting's size it would name another folder: none is set.
+        { "a folder too long for the setting", longFolder.c_str(), "" },
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.Name);
+        std::filesystem::remove(UserDirsPath());
+        if (entry.UserDirs)
+            std::ofstream(UserDirsPath()) << entry.UserDirs;
+        EXPECT_EQ(std::string(LoadFrom("").ReceiveFolder), entry.Expected);
+    }
+}
+
+TEST_F(ReceiveFolderDefault, AStoredFolderTakesItsPlace)
+{
+    std::ofstream(UserDirsPath()) << "XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\n";
+    EXPECT_STREQ(LoadFrom("\"ReceiveFolder\"=\"/srv/inbox\"\n").ReceiveFolder, "/srv/inbox");
 }

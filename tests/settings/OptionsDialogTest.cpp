@@ -60,8 +60,14 @@ constexpr testing_ui::KeptControl FirstOptionsControls[] = {
     { 1021, ui::ControlKind::Edit, "", 73, 63, 104, 12 },
     { 1013, ui::ControlKind::CheckBox, "Enable folder listings", 6, 81, 80, 10 },
     { 1014, ui::ControlKind::CheckBox, "Enable Server-Side Includes (SSI) [coming soon]", 6, 92, 169, 10 },
-    { 1015, ui::ControlKind::PushButton, "OK", 73, 108, 50, 14 },
-    { 1016, ui::ControlKind::PushButton, "Cancel", 127, 108, 50, 14 },
+    // OK and Cancel keep their ids, texts, sizes and columns, below the receive
+    // folder's row.
+    { 1015, ui::ControlKind::PushButton, "OK", 73, 139, 50, 14 },
+    { 1016, ui::ControlKind::PushButton, "Cancel", 127, 139, 50, 14 },
+    // The folder that receives files, below the earlier controls.
+    { 1042, ui::ControlKind::CheckBox, "Let devices on the network send files to this folder:", 6, 106, 190, 10 },
+    { 1043, ui::ControlKind::Edit, "", 7, 119, 171, 12 },
+    { 1044, ui::ControlKind::PushButton, "Browse...", 182, 118, 40, 14 },
 };
 
 class OptionsDialog : public testing::Test {
@@ -72,6 +78,7 @@ protected:
         ServerSettingsRecord settings = httpd::test::TestSettings("/srv/www");
         settings.ServerPort = 80;
         settings.EnableDirList = 5;
+        std::strcpy(settings.ReceiveFolder, "/srv/inbox");
         // The listener of this window binds a port of its own; the dialog shows 80.
         server = std::make_unique<RunningServer>(httpd::test::TestSettings(root.Path()));
         ReplaceServerSettings(settings);
@@ -113,7 +120,9 @@ const char* const StoredDefaults = "REGEDIT4\n\n"
                                    "\"SocketTimeout\"=hex:0f,00\n"
                                    "\"DefaultFile\"=\"index.html\"\n"
                                    "\"Error404Document\"=\"\"\n"
-                                   "\"EnableDirList\"=hex:01\n\n";
+                                   "\"EnableDirList\"=hex:01\n"
+                                   "\"EnableReceive\"=dword:00000000\n"
+                                   "\"ReceiveFolder\"=\"/srv/inbox\"\n\n";
 
 }
 
@@ -133,16 +142,19 @@ TEST_F(OptionsDialog, OpensOverTheMainWindowShowingTheSettingsInMemory)
     EXPECT_TRUE(ui::IsChecked(dialog, IdEnableDirList));
     EXPECT_FALSE(ui::IsChecked(dialog, IdEnableSsi));
     EXPECT_FALSE(testing_ui::IsControlEnabled(dialog, IdEnableSsi));
+    EXPECT_FALSE(ui::IsChecked(dialog, IdEnableReceive));
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdReceiveFolder), "/srv/inbox");
     const std::pair<int, int> limits[] = { { IdLocalRoot, 259 }, { IdServerPort, 5 }, { IdSocketTimeout, 3 },
-        { IdDefaultFile, 31 }, { IdError404Document, 259 } };
+        { IdDefaultFile, 31 }, { IdError404Document, 259 }, { IdReceiveFolder, 259 } };
     for (const auto& [id, limit] : limits)
         EXPECT_EQ(testing_ui::ControlLimit(dialog, id), limit) << id;
     EXPECT_TRUE(testing_ui::HasFocus(dialog, IdLocalRoot));
     testing_ui::ExpectTemplateArrangement(dialog, OptionsDialogTemplate);
     testing_ui::SaveScreenshot(dialog, httpd::test::ScreenshotPath("options-dialog"));
     // The disabled box is passed over.
-    const std::vector<int> tabStops = { IdLocalRoot, IdBrowseLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile,
-        IdError404Document, IdEnableDirList, IdOptionsOk, IdOptionsCancel };
+    const std::vector<int> tabStops
+        = { IdLocalRoot, IdBrowseLocalRoot, IdServerPort, IdSocketTimeout, IdDefaultFile, IdError404Document,
+              IdEnableDirList, IdEnableReceive, IdReceiveFolder, IdBrowseReceiveFolder, IdOptionsOk, IdOptionsCancel };
     EXPECT_EQ(testing_ui::TabThroughControls(dialog), tabStops);
     testing_ui::DestroyDialogForTest(dialog);
 }
@@ -270,6 +282,47 @@ TEST_F(OptionsDialog, BrowseOpensAtTheBoxsFolderAndOkStoresTheChosenOne)
     testing_ui::DestroyDialogForTest(dialog);
 }
 
+// The receive folder goes as the root does: stored as entered without a trailing
+// separator, absolute in memory, and chosen with its own Browse....
+TEST_F(OptionsDialog, ReceivingOnWithItsFolderTypedOrChosen)
+{
+    const std::string cwd = CurrentDirectory();
+    ui::Dialog* dialog = Open();
+    testing_ui::ClickControl(dialog, IdEnableReceive);
+    ui::SetItemText(dialog, IdReceiveFolder, "inbox/");
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(ReadServerSettings().EnableReceive, 1);
+    EXPECT_EQ(ReadServerSettings().ReceiveFolder, cwd + "/inbox");
+    std::string store = ReadWholeFile(StorePath());
+    EXPECT_NE(store.find("\"EnableReceive\"=dword:00000001\n\"ReceiveFolder\"=\"inbox\"\n"), std::string::npos)
+        << store;
+    testing_ui::DestroyDialogForTest(dialog);
+
+    httpd::test::TempFolder folders("browse");
+    std::filesystem::create_directories(folders / "drop");
+    std::vector<testing_ui::FolderChooserRequest> asked;
+    testing_ui::SetFolderChooserResponder([&](const testing_ui::FolderChooserRequest& request) {
+        asked.push_back(request);
+        return std::optional<std::string>(folders / "drop");
+    });
+    dialog = Open();
+    EXPECT_TRUE(ui::IsChecked(dialog, IdEnableReceive));
+    ui::SetItemText(dialog, IdReceiveFolder, folders.Path().c_str());
+    testing_ui::ClickControl(dialog, IdBrowseReceiveFolder);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Caption, "Choose the Folder for Received Files");
+    EXPECT_EQ(asked[0].OpenedAt, folders.Path());
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdReceiveFolder), folders / "drop");
+    // The root's box is not touched by the other Browse....
+    EXPECT_EQ(testing_ui::ControlText(dialog, IdLocalRoot), "/srv/www");
+    ui::SetChecked(dialog, IdEnableReceive, false);
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(ReadServerSettings().EnableReceive, 0);
+    EXPECT_EQ(ReadServerSettings().ReceiveFolder, folders / "drop");
+    EXPECT_NE(ReadWholeFile(StorePath()).find("\"EnableReceive\"=dword:00000000\n"), std::string::npos);
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
 TEST_F(OptionsDialog, BrowseOfAMissingFolderOpensAboveItAndCancelLeavesTheBox)
 {
     httpd::test::TempFolder folders("browse");
@@ -324,6 +377,7 @@ TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)
         ui::SetItemText(dialog, IdLocalRoot, "/elsewhere");
         ui::SetItemText(dialog, IdServerPort, "8080");
         ui::SetChecked(dialog, IdEnableDirList, false);
+        ui::SetChecked(dialog, IdEnableReceive, true);
         if (way == Way::Cancel)
             testing_ui::ClickControl(dialog, IdOptionsCancel);
         else if (way == Way::Close)
@@ -338,6 +392,7 @@ TEST_F(OptionsDialog, CancelCloseAndEscapeChangeNothing)
         EXPECT_STREQ(ReadServerSettings().LocalRoot, "/srv/www");
         EXPECT_EQ(ReadServerSettings().ServerPort, 80);
         EXPECT_EQ(ReadServerSettings().EnableDirList, 5);
+        EXPECT_EQ(ReadServerSettings().EnableReceive, 0);
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
         EXPECT_TRUE(boxes.empty());
         testing_ui::DestroyDialogForTest(dialog);

@@ -12,8 +12,11 @@
 // tzset(), which guards its state with a lock of its own that ThreadSanitizer
 // cannot see either. QtDBus runs the system bus's connection on a thread of its
 // own, and it and libdbus, neither instrumented, take and release there locks that
-// were made and taken on the UI thread. The list is tests/e2e/tsan-suppressions.txt, shared with the
-// program under test. LeakSanitizer: fontconfig keeps part of the configuration
+// were made and taken on the UI thread. For the same reason QtDBus's thread, asked
+// through those locks to connect or disconnect one of our objects, reads the
+// object's data in the metaObject() that moc writes for it: a report at a frame of
+// that name is one of Qt's hand-offs. The list is tests/e2e/tsan-suppressions.txt,
+// shared with the program under test. LeakSanitizer: fontconfig keeps part of the configuration
 // it parses when Qt first loads its font database, and never frees it; on an X
 // server libdbus keeps a buffer of the session bus connection that Qt opens.
 
