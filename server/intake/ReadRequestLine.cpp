@@ -63,8 +63,16 @@ HeadLimits StartHeadLimits()
 
 LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut)
 {
-    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
     HeadLineText line { buffer, capacity };
+    const LineOutcome outcome = ContinueRequestLine(socket, line, limits);
+    if (outcome == LineOutcome::Complete && cut)
+        *cut = line.TextCut;
+    return outcome;
+}
+
+LineOutcome ContinueRequestLine(int socket, HeadLineText& line, HeadLimits& limits)
+{
+    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
     char arrived[PeekSize];
     for (;;) {
         const long seen = PeekArrived(socket, arrived, timeoutMilliseconds, limits.DeadlineTicks);
@@ -85,8 +93,6 @@ LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, He
                 continue;
             }
             line.End();
-            if (cut)
-                *cut = line.TextCut;
             return LineOutcome::Complete;
         }
     }

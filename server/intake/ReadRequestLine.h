@@ -38,3 +38,10 @@ enum class LineOutcome {
 // socket. When cut is given, it tells whether the line's text was longer than the
 // buffer.
 LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut = nullptr);
+
+struct HeadLineText;
+
+// As ReadRequestLine, but goes on with a line whose first bytes line already holds
+// (taken from the socket by an earlier read); the whole line stands in line when
+// the outcome is Complete.
+LineOutcome ContinueRequestLine(int socket, HeadLineText& line, HeadLimits& limits);

@@ -4,9 +4,9 @@
 struct ConnectionRecord;
 struct Request;
 
-// How a head is read: whole, with one look and one read, when all of it has
-// arrived (falling back to lines when not), or always a line at a time. Both give
-// the same request and replies.
+// How a head is read: with one read of what has arrived, the rest of a head that
+// goes on past it a line at a time, or always a line at a time. Both give the same
+// request and replies.
 enum class HeadReading { WholeWhenArrived, ByLines };
 
 // What became of a head. The intake sends nothing: a head it could not take is
