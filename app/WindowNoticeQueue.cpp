@@ -20,6 +20,7 @@ namespace {
 
 std::mutex QueueLock;
 std::vector<WindowNotice> Queued; // Guarded by QueueLock.
+bool WokenSinceTimerStep = false; // Guarded by QueueLock.
 
 void AppendToLog(Dialog* window, const std::string& line)
 {
@@ -91,14 +92,31 @@ void QueueWindowNotice(WindowNotice notice)
 {
     if (!MainWindowHandle.load(std::memory_order_acquire))
         return;
-    bool first;
+    const bool onUiThread = IsUiThread();
+    bool wake = false;
     {
         std::lock_guard guard(QueueLock);
-        first = Queued.empty();
         Queued.push_back(std::move(notice));
+        if (!onUiThread && !WokenSinceTimerStep)
+            wake = WokenSinceTimerStep = true;
     }
-    if (IsUiThread())
+    if (onUiThread)
         CarryOutQueue();
-    else if (first)
+    else if (wake)
         PostStep(CarryOutQueue);
+}
+
+void CarryOutWindowNotices()
+{
+    {
+        std::lock_guard guard(QueueLock);
+        WokenSinceTimerStep = false;
+    }
+    CarryOutQueue();
+}
+
+bool WindowNoticesWaiting()
+{
+    std::lock_guard guard(QueueLock);
+    return !Queued.empty();
 }
