@@ -95,6 +95,15 @@ long ReceiveWithoutWaiting(int socket, void* buffer, std::size_t length)
     return ReceiveNowWithFlags(socket, buffer, length, 0);
 }
 
+long ReceiveWithinTimeout(int socket, void* buffer, std::size_t length)
+{
+    const ssize_t received = recv(socket, buffer, length, 0);
+    if (received >= 0)
+        return static_cast<long>(received);
+    // The caller knows how long it waited and waits on for what is left.
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? NothingYet : -1;
+}
+
 bool SendAll(int socket, const void* data, std::size_t length, MoreFollows more)
 {
     const char* next = static_cast<const char*>(data);

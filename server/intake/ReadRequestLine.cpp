@@ -48,11 +48,17 @@ long PeekArrived(int socket, char* buffer, std::uint64_t timeoutMilliseconds, st
 
 }
 
-bool WaitForHeadBytes(int socket, const HeadLimits& limits)
+std::uint64_t FirstHeadWait(const HeadLimits& limits)
 {
     const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
-    return net::WaitReadableMilliseconds(
-        socket, std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(limits.DeadlineTicks)));
+    return std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(limits.DeadlineTicks));
+}
+
+bool WaitForHeadBytes(int socket, const HeadLimits& limits, std::uint32_t waitedMilliseconds)
+{
+    const std::uint64_t wait = FirstHeadWait(limits);
+    // A wait that has run out still looks once.
+    return net::WaitReadableMilliseconds(socket, wait > waitedMilliseconds ? wait - waitedMilliseconds : 0);
 }
 
 HeadLimits StartHeadLimits()

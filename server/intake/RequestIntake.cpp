@@ -1,6 +1,7 @@
 // TakeRequest and ClassifyHeadLine.
 #include "server/intake/RequestIntake.h"
 
+#include "platform/clock/Ticks.h"
 #include "platform/net/Sockets.h"
 #include "server/intake/HeadLineText.h"
 #include "server/intake/ReadRequestLine.h"
@@ -178,19 +179,34 @@ ArrivedHead SortArrivedBytes(
     return ArrivedHead::Partial;
 }
 
-// The common case: the whole head arrives together, so it is taken with one read,
-// which waits (under the time-out and the head's deadline) only when no byte has
-// arrived yet.
-ArrivedHead TakeArrivedHead(
-    ConnectionRecord* record, int socket, Request& request, HeadLimits& limits, HeadLineText& line)
+// The first read of the head: one that waits by itself on a socket whose receive
+// time-out the first wait covers, and then waits on for the rest of that wait; else
+// one that does not wait, and waits only when no byte has arrived yet.
+long ReceiveFirstBytes(int socket, char* head, std::size_t size, const HeadLimits& limits, std::uint32_t receiveTimeout)
+{
+    std::uint32_t waited = 0;
+    long received = platform::net::NothingYet;
+    if (receiveTimeout != 0 && receiveTimeout <= FirstHeadWait(limits)) {
+        const std::uint32_t started = platform::clock::GetTickCount();
+        received = platform::net::ReceiveWithinTimeout(socket, head, size);
+        waited = platform::clock::GetTickCount() - started;
+    } else {
+        received = platform::net::ReceiveWithoutWaiting(socket, head, size);
+    }
+    if (received != platform::net::NothingYet)
+        return received;
+    if (!WaitForHeadBytes(socket, limits, waited))
+        return 0;
+    return platform::net::Receive(socket, head, size);
+}
+
+// The common case: the whole head arrives together, so it is taken with one read
+// (ReceiveFirstBytes).
+ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits,
+    HeadLineText& line, std::uint32_t receiveTimeout)
 {
     char head[ArrivedHeadRead];
-    long received = platform::net::ReceiveWithoutWaiting(socket, head, sizeof head);
-    if (received == platform::net::NothingYet) {
-        if (!WaitForHeadBytes(socket, limits))
-            return ArrivedHead::Stalled;
-        received = platform::net::Receive(socket, head, sizeof head);
-    }
+    const long received = ReceiveFirstBytes(socket, head, sizeof head, limits, receiveTimeout);
     if (received <= 0)
         return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
     // Far below the head's limit, which the line reader keeps for the rest.
@@ -219,14 +235,14 @@ HeadOutcome TakeHeadByLines(
 
 }
 
-HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
+HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading, std::uint32_t receiveTimeout)
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
     HeadLimits limits = StartHeadLimits();
     char lineBuffer[HeadLineCapacity];
     HeadLineText line { lineBuffer, sizeof lineBuffer };
     const ArrivedHead arrived = reading == HeadReading::WholeWhenArrived
-        ? TakeArrivedHead(record, socket, request, limits, line)
+        ? TakeArrivedHead(record, socket, request, limits, line, receiveTimeout)
         : ArrivedHead::Partial;
     if (arrived == ArrivedHead::Stalled)
         return HeadOutcome::Stalled;

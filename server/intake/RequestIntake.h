@@ -1,6 +1,8 @@
 // The intake of a request head: the GET or HEAD line, the range and the conditions.
 #pragma once
 
+#include <cstdint>
+
 struct ConnectionRecord;
 struct Request;
 
@@ -21,8 +23,12 @@ enum class HeadOutcome {
 // Reads the head until its empty line, keeping the last GET or HEAD line in the
 // record's RequestLine and its URL, range and conditions in request. The
 // connection stays open whatever the outcome.
-HeadOutcome TakeRequest(
-    ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived);
+// receiveTimeout: the receive time-out that the connection's socket has of its own
+// (milliseconds), or 0 for none. When the first wait may last at least that long,
+// the first read waits by itself, so that a head that comes soon after the connection
+// takes that one call.
+HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived,
+    std::uint32_t receiveTimeout = 0);
 
 // Whether the line was longer than the buffer that holds it.
 enum class LineLength { Whole, Cut };

@@ -100,6 +100,7 @@ enum class Quiet { SendsNothing, ClosesAtOnce };
 struct QuietCase {
     const char* Name;
     Quiet Kind;
+    std::uint16_t SocketTimeout; // Seconds.
 };
 
 void PrintTo(const QuietCase& entry, std::ostream* out)
@@ -109,21 +110,25 @@ void PrintTo(const QuietCase& entry, std::ostream* out)
 
 class QuietClient : public testing::TestWithParam<QuietCase> { };
 
+// Past 5 s, the receive time-out that accepted sockets inherit, the first read waits
+// by itself and then the rest of the time-out: the 502 still comes at the time-out.
 const QuietCase QuietCases[] = {
-    { "SendsNothing", Quiet::SendsNothing },
-    { "ClosesAtOnce", Quiet::ClosesAtOnce },
+    { "SendsNothing", Quiet::SendsNothing, 1 },
+    { "ClosesAtOnce", Quiet::ClosesAtOnce, 1 },
+    { "SendsNothingPastTheAcceptTimeout", Quiet::SendsNothing, 6 },
 };
 
 }
 
-// Neither sends a head: each is counted and listed, gets (or is sent) the 502 once
-// its wait ends, and its line is logged once.
+// None sends a head: each is counted and listed, gets (or is sent) the 502 once its
+// wait ends, and its line is logged once.
 TEST_P(QuietClient, IsCountedListedAnsweredAndLogged)
 {
     TempFolder root("quiet");
     CapturedStandardOutput output;
     ServerSettingsRecord settings = httpd::test::TestSettings(root.Path());
-    settings.SocketTimeout = 1;
+    const std::uint16_t timeout = GetParam().SocketTimeout;
+    settings.SocketTimeout = timeout;
     RunningServer server(settings);
     const int client = httpd::test::ConnectLoopback(server.Port());
     ASSERT_GE(client, 0);
@@ -131,11 +136,13 @@ TEST_P(QuietClient, IsCountedListedAnsweredAndLogged)
     if (GetParam().Kind == Quiet::ClosesAtOnce) {
         close(client);
     } else {
-        // Listed while it waits: its time-out is 1 s away.
+        // Listed while it waits: its time-out is at least 1 s away.
         EXPECT_TRUE(gui::PumpUntil([&] { return Listed(server) == 1; }, std::chrono::milliseconds(900)));
         EXPECT_EQ(Text(server, IdCurrentlyConnected), "1");
+        // ReceiveUntilClosed gives up after 10 s, before a wait of 5 s and then the
+        // whole time-out again would end.
         const std::string reply = server.WhilePumping([client] { return httpd::test::ReceiveUntilClosed(client); });
-        EXPECT_GE(Clock::now() - connected, std::chrono::milliseconds(900));
+        EXPECT_GE(Clock::now() - connected, std::chrono::milliseconds(timeout * 1000 - 100));
         EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 502 Timed Out");
         close(client);
     }
