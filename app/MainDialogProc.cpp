@@ -8,6 +8,7 @@
 #include "app/PrivateLinkControls.h"
 #include "app/SharePanel.h"
 #include "app/StatusPanel.h"
+#include "app/WindowNoticeQueue.h"
 #include "platform/net/Sockets.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Dialog.h"
@@ -52,6 +53,7 @@ void ConfirmShutdown(Dialog* dialog)
         return;
     // Ending the socket library makes the listener's pending accept fail.
     platform::net::EndSocketLibrary();
+    CarryOutWindowNotices();
     FreeAllConnections();
     MainWindowHandle.store(nullptr, std::memory_order_release);
     EndDialog(dialog, ShutdownResult);
@@ -115,6 +117,9 @@ bool MainDialogProc(Dialog* dialog, const Message& message)
     case MessageKind::Command:
         return HandleMainCommand(dialog, message);
     case MessageKind::Timer:
+        // First: a client that came and went since the last step is counted,
+        // listed and logged before it is reaped.
+        CarryOutWindowNotices();
         ReapFinishedConnections();
         ShowSelectedClient();
         UpdateSessionStatistics();

@@ -18,6 +18,7 @@ int WinMain(int argumentCount, char** arguments)
 {
     platform::process::IgnoreBrokenPipes();
     platform::process::ProtectStandardOutput();
+    platform::process::KeepTimeZone();
     // A running instance is only brought back: no settings are read and no socket
     // is opened on this path.
     if (RunningWindow* running = FindWindowByTitle(MainWindowTitle)) {

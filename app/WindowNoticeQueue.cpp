@@ -20,6 +20,11 @@ namespace {
 
 std::mutex QueueLock;
 std::vector<WindowNotice> Queued; // Guarded by QueueLock.
+// UI thread only: the memory of the batch before, empty. Kept and handed back to the
+// queue, so that the queue grows (in whichever thread's arena) only past its largest
+// step so far, instead of anew at every step.
+std::vector<WindowNotice> Spare;
+bool WokenSinceTimerStep = false; // Guarded by QueueLock.
 
 void AppendToLog(Dialog* window, const std::string& line)
 {
@@ -48,19 +53,11 @@ void ListConnection(Dialog* window, ConnectionRecord* record)
     ListSetItemData(window, IdClientList, index, record);
 }
 
-// UI thread: the whole queue in one step. Each entry is added with its record
-// attached and the counters move with them, so the timer step never sees an entry
-// without its record, nor a count that its own change has already overtaken.
-void CarryOutQueue()
+// Each entry is added with its record attached and the counters move with them, so
+// the timer step never sees an entry without its record, nor a count that its own
+// change has already overtaken.
+void CarryOutBatch(Dialog* window, std::vector<WindowNotice>& batch)
 {
-    std::vector<WindowNotice> batch;
-    {
-        std::lock_guard guard(QueueLock);
-        batch.swap(Queued);
-    }
-    Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
-    if (!window || batch.empty())
-        return;
     std::vector<std::string> lines;
     bool listed = false;
     const std::size_t unshown = LinesPastTheLog(batch);
@@ -85,20 +82,52 @@ void CarryOutQueue()
     platform::process::WriteStandardOutputLines(lines.data(), lines.size());
 }
 
+// UI thread: the whole queue in one step.
+void CarryOutQueue()
+{
+    std::vector<WindowNotice> batch = std::move(Spare);
+    {
+        std::lock_guard guard(QueueLock);
+        batch.swap(Queued);
+    }
+    Dialog* window = MainWindowHandle.load(std::memory_order_acquire);
+    if (window && !batch.empty())
+        CarryOutBatch(window, batch);
+    batch.clear();
+    Spare = std::move(batch);
+}
+
 }
 
 void QueueWindowNotice(WindowNotice notice)
 {
     if (!MainWindowHandle.load(std::memory_order_acquire))
         return;
-    bool first;
+    const bool onUiThread = IsUiThread();
+    bool wake = false;
     {
         std::lock_guard guard(QueueLock);
-        first = Queued.empty();
         Queued.push_back(std::move(notice));
+        if (!onUiThread && !WokenSinceTimerStep)
+            wake = WokenSinceTimerStep = true;
     }
-    if (IsUiThread())
+    if (onUiThread)
         CarryOutQueue();
-    else if (first)
+    else if (wake)
         PostStep(CarryOutQueue);
+}
+
+void CarryOutWindowNotices()
+{
+    {
+        std::lock_guard guard(QueueLock);
+        WokenSinceTimerStep = false;
+    }
+    CarryOutQueue();
+}
+
+bool WindowNoticesWaiting()
+{
+    std::lock_guard guard(QueueLock);
+    return !Queued.empty();
 }

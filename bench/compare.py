@@ -6,7 +6,8 @@ Sections (--only picks some, comma-separated; all run by default):
   start          ours: time to the first log line, idle memory, memory per idle connection
   single_stream  a 1 GiB download (fast reader; curl once) and the server's CPU s per GiB
   connections    new connections per second for 1 KiB with wrk -H 'Connection: close'
-                 at 16 and 128 connections: p99, errors, CPU us per request
+                 at 16 and 128 connections, from 4 and from 8 load threads
+                 (--load-threads): p99, errors, CPU us per request
   listing        a 1,000-entry folder listing at 16 connections, and that it is complete
   held           memory with 1,000 connections held mid-transfer
   slowhead       under a descriptor limit of 1024, N connections from 127.0.0.2 trickling
@@ -14,8 +15,10 @@ Sections (--only picks some, comma-separated; all run by default):
   stalled        2,000 readers from 8 addresses that stop reading a large file: how long
                  until each server ends them all, its threads and descriptors, and
                  127.0.0.3's fetches of 1 KiB once a second meanwhile
-  syscalls       system calls and context switches per request during the 1 KiB wrk runs
-  profile        (also --profile) a perf cpu-clock profile of ours during the c16 run
+  syscalls       system calls and context switches per request during the 1 KiB wrk runs,
+                 at each count of load threads
+  profile        (also --profile) a perf cpu-clock profile of ours and of nginx during
+                 the c16 run, at each count of load threads
   archive        ours: a folder of 1,000 files (1 GiB) as one archive, first and second
                  download, against one file of the same size; the first byte of a
                  folder of 100,000 small files; memory beyond idle during a 5 GiB archive
@@ -31,7 +34,7 @@ each figure's median and range over the rounds, ratios to nginx and between our 
 Usage: bench/compare.py [BUILD_FOLDER] [--ours NAME=BUILD]... [--only SECTIONS] [--quick]
                         [--profile[=dwarf]] [--rounds N] [--seconds S] [--no-python]
                         [--slow-connections N,N,...] [--slow-seconds S] [--count-with strace]
-                        [--stalled-readers N]
+                        [--stalled-readers N] [--load-threads N,N,...]
 BUILD_FOLDER (default build) receives bench-results.json; without --ours it also holds
 the one build measured, named "lintrawen". Needs: bench/install-bench-tools.sh.
 """
@@ -76,6 +79,8 @@ def parse_arguments():
     parser.add_argument("--count-with", choices=["perf", "strace"],
                         help="count system calls with this tool (default: perf where its tracepoint works)")
     parser.add_argument("--no-python", action="store_true", help="leave python3 -m http.server out")
+    parser.add_argument("--load-threads", default="4,8",
+                        help="wrk threads of the connections, syscalls and profile runs, each count in turn")
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     os.makedirs(options.build, exist_ok=True)
@@ -91,6 +96,7 @@ def parse_arguments():
     options.seconds = options.seconds or (3 if options.quick else 10)
     options.slow_seconds = options.slow_seconds or (15 if options.quick else 60)
     options.slow_counts = [int(count) for count in options.slow_connections.split(",")]
+    options.load_threads = [int(count) for count in options.load_threads.split(",")]
     options.kinds = our_kinds(parser, options)
     return options
 
@@ -163,14 +169,15 @@ def main_sections(options, servers, reader, figures, meta):
             rate = attempt(f"curl {server.name}", lambda: measures.curl_rate(server))
             if isinstance(streams[server.name], dict) and not isinstance(rate, dict):
                 streams[server.name]["curl_MBps"] = rate
-    for section, path, connections in (("connections", "/1k.bin", 16), ("connections", "/1k.bin", 128),
-                                       ("listing", "/many/", 16)):
-        if section in wanted:
-            key = f"1k_close_c{connections}" if section == "connections" else f"listing_c{connections}"
-            runs = rounds_of(servers, options.rounds, key,
-                             lambda server: measures.wrk(server, path, connections, options.seconds))
-            for server in servers:
-                figures[server.name][key] = runs[server.name]
+    runs = [(report.connection_key(connections, threads), "/1k.bin", connections, threads)
+            for connections in report.CONNECTION_COUNTS for threads in options.load_threads] if (
+        "connections" in wanted) else []
+    runs += [("listing_c16", "/many/", 16, 8)] if "listing" in wanted else []
+    for key, path, connections, threads in runs:
+        results = rounds_of(servers, options.rounds, key,
+                            lambda server: measures.wrk(server, path, connections, options.seconds, threads))
+        for server in servers:
+            figures[server.name][key] = results[server.name]
     if "listing" in wanted:
         for server in servers:
             figures[server.name]["listing_complete"] = attempt(f"listing {server.name}",
@@ -182,11 +189,11 @@ def main_sections(options, servers, reader, figures, meta):
     if "syscalls" in wanted:
         syscall_section(options, compared, figures, meta)
     if "profile" in wanted:
-        for server in compared:
-            if server.kind == "ours":
-                figures[server.name]["profile_c16"] = attempt(
-                    f"profile {server.name}",
-                    lambda: syscalls.profile(server, 16, options.seconds, options.build, options.profile))
+        for threads in options.load_threads:
+            for server in compared:
+                figures[server.name][f"profile_c16_t{threads}"] = attempt(
+                    f"profile t{threads} {server.name}",
+                    lambda: syscalls.profile(server, 16, options.seconds, threads, options.build, options.profile))
 
 
 def syscall_section(options, servers, figures, meta):
@@ -197,12 +204,13 @@ def syscall_section(options, servers, figures, meta):
     meta["syscall_counting"] = {"method": method, "reason": reason}
     if method is None:
         return
-    for connections in (16, 128):
-        for server in servers:
-            output = os.path.join(server.folder, f"count-c{connections}.txt")
-            figures[server.name][f"syscalls_c{connections}"] = attempt(
-                f"syscalls c{connections} {server.name}",
-                lambda: syscalls.counted_wrk(server, connections, options.seconds, method, output))
+    for connections in report.CONNECTION_COUNTS:
+        for threads in options.load_threads:
+            for server in servers:
+                output = os.path.join(server.folder, f"count-c{connections}-t{threads}.txt")
+                figures[server.name][report.syscall_key(connections, threads)] = attempt(
+                    f"syscalls c{connections} t{threads} {server.name}",
+                    lambda: syscalls.counted_wrk(server, connections, options.seconds, threads, method, output))
 
 
 def slowhead_section(options, root, work, figures):
@@ -289,18 +297,20 @@ def main():
             server.stop()
         shutil.rmtree(work, ignore_errors=True)
     ours = [kind.name for kind in options.kinds]
-    ratios = report.ratios(figures, ours)
+    ratios = report.ratios(figures, ours, options.load_threads)
     with open(os.path.join(options.build, "bench-results.json"), "w") as out:
         json.dump({"meta": meta, "servers": figures, "ratios": ratios}, out, indent=1)
-    report.print_report(figures, ours, names, ratios)
+    report.print_report(figures, ours, names, ratios, options.load_threads)
     archive.print_archive(figures, ours)
     uploads.print_uploads(figures, ours)
     if meta.get("syscall_counting", {}).get("method") != "perf" and "syscalls" in options.sections:
         print(f"\nSystem calls: {meta['syscall_counting']['reason']}")
-    for name in ours:
-        profile = figures[name].get("profile_c16")
-        if isinstance(profile, dict) and "report" in profile:
-            print(f"\nProfile of {name} at 16 connections: {profile['report']}\n  " + "\n  ".join(profile["top"]))
+    for threads in options.load_threads:
+        for name in ours + ["nginx"]:
+            profile = figures.get(name, {}).get(f"profile_c16_t{threads}")
+            if isinstance(profile, dict) and "report" in profile:
+                print(f"\nProfile of {name} at 16 connections, {threads} load threads: {profile['report']}\n  "
+                      + "\n  ".join(profile["top"]))
     print(f"\nAll figures: {os.path.join(options.build, 'bench-results.json')}")
 
 

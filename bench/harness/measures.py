@@ -52,11 +52,12 @@ def parse_wrk(text):
     return figures
 
 
-def wrk(server, path, connections, seconds):
-    """A wrk run of new connections (Connection: close) for a path: its figures and
-    the server's CPU microseconds per request (see CpuMeter)."""
+def wrk(server, path, connections, seconds, threads=8):
+    """A wrk run of new connections (Connection: close) for a path from `threads` load
+    threads (at most one per connection): its figures and the server's CPU
+    microseconds per request (see CpuMeter)."""
     meter = CpuMeter(server.pid)
-    result = subprocess.run(["wrk", f"-t{min(connections, 8)}", f"-c{connections}", f"-d{seconds}s", "--latency",
+    result = subprocess.run(["wrk", f"-t{min(connections, threads)}", f"-c{connections}", f"-d{seconds}s", "--latency",
                              "-H", "Connection: close", f"http://127.0.0.1:{server.port}{path}"],
                             capture_output=True, text=True, timeout=seconds + 60)
     cpu, source = meter.stop()

@@ -46,33 +46,53 @@ def within_spread(first, second):
 
 # The figures compared across servers: (section, figure, label, statistic). A
 # "median" figure is shown as the median with its range over the rounds and gets
-# ratios; a "total" one (errors) is summed over the rounds and gets none.
-COMPARED = [
+# ratios; a "total" one (errors) is summed over the rounds and gets none. The wrk
+# figures of new connections come once per count of load threads (see compared).
+STREAM_FIGURES = [
     ("single_stream", "reader_MBps", "single stream MB/s (fast reader)", "median"),
     ("single_stream", "cpu_s_per_GiB", "CPU s per GiB", "median"),
     ("single_stream", "curl_MBps", "single stream MB/s (curl, once)", "median"),
-    ("1k_close_c16", "requests_per_s", "1 KiB close c16 requests/s", "median"),
-    ("1k_close_c16", "p99_ms", "1 KiB close c16 p99 ms", "median"),
-    ("1k_close_c16", "cpu_us_per_request", "1 KiB close c16 CPU us/request", "median"),
-    ("1k_close_c16", "errors", "1 KiB close c16 errors (all rounds)", "total"),
-    ("1k_close_c128", "requests_per_s", "1 KiB close c128 requests/s", "median"),
-    ("1k_close_c128", "p99_ms", "1 KiB close c128 p99 ms", "median"),
-    ("1k_close_c128", "cpu_us_per_request", "1 KiB close c128 CPU us/request", "median"),
-    ("1k_close_c128", "errors", "1 KiB close c128 errors (all rounds)", "total"),
+]
+LISTING_FIGURES = [
     ("listing_c16", "requests_per_s", "1,000-entry listing c16 requests/s", "median"),
     ("listing_c16", "cpu_us_per_request", "1,000-entry listing CPU us/request", "median"),
     ("listing_c16", "errors", "1,000-entry listing errors (all rounds)", "total"),
     ("held_mid_transfer", "held_rss_KiB", "RSS KiB, 1,000 held mid-transfer", "median"),
-    ("syscalls_c16", "syscalls_per_request", "syscalls/request c16", "median"),
-    ("syscalls_c16", "context_switches_per_request", "context switches/request c16", "median"),
-    ("syscalls_c16", "cpu_us_per_request", "CPU us/request c16 (counted run)", "median"),
-    ("syscalls_c128", "syscalls_per_request", "syscalls/request c128", "median"),
-    ("syscalls_c128", "context_switches_per_request", "context switches/request c128", "median"),
-    ("syscalls_c128", "cpu_us_per_request", "CPU us/request c128 (counted run)", "median"),
 ]
+CONNECTION_COUNTS = (16, 128)
 
 
-def ratios(results, ours):
+def connection_key(connections, threads):
+    """The section key of a 1 KiB Connection: close wrk run."""
+    return f"1k_close_c{connections}_t{threads}"
+
+
+def syscall_key(connections, threads):
+    """The section key of a counted 1 KiB wrk run."""
+    return f"syscalls_c{connections}_t{threads}"
+
+
+def compared(load_threads):
+    """Every compared figure, the wrk ones for each count of load threads in turn."""
+    rows = list(STREAM_FIGURES)
+    for connections in CONNECTION_COUNTS:
+        for threads in load_threads:
+            key, name = connection_key(connections, threads), f"1 KiB close c{connections} t{threads}"
+            rows += [(key, "requests_per_s", f"{name} requests/s", "median"),
+                     (key, "p99_ms", f"{name} p99 ms", "median"),
+                     (key, "cpu_us_per_request", f"{name} CPU us/request", "median"),
+                     (key, "errors", f"{name} errors (all rounds)", "total")]
+    rows += LISTING_FIGURES
+    for connections in CONNECTION_COUNTS:
+        for threads in load_threads:
+            key, name = syscall_key(connections, threads), f"c{connections} t{threads}"
+            rows += [(key, "syscalls_per_request", f"syscalls/request {name}", "median"),
+                     (key, "context_switches_per_request", f"context switches/request {name}", "median"),
+                     (key, "cpu_us_per_request", f"CPU us/request {name} (counted run)", "median")]
+    return rows
+
+
+def ratios(results, ours, load_threads):
     """Each of our builds over nginx, and each later build over the first, per figure,
     with whether the build-to-build difference lies within the spread."""
     pairs = [(name, "nginx") for name in ours if "nginx" in results]
@@ -80,7 +100,7 @@ def ratios(results, ours):
     table = {}
     for top, bottom in pairs:
         entry = {}
-        for section, figure, _, statistic in COMPARED:
+        for section, figure, _, statistic in compared(load_threads):
             if statistic != "median":
                 continue
             upper = results.get(top, {}).get(section, {}).get(figure)
@@ -116,11 +136,11 @@ def print_rows(header, rows):
         print("  ".join(str(value).ljust(width) for value, width in zip(row, widths)).rstrip())
 
 
-def print_comparison(results, names, ratio_table):
+def print_comparison(results, names, ratio_table, load_threads):
     """The compared figures, one row each: every server, then every ratio."""
     ratio_names = list(ratio_table)
     rows = []
-    for section, figure, label, statistic in COMPARED:
+    for section, figure, label, statistic in compared(load_threads):
         values = [results.get(name, {}).get(section, {}).get(figure) for name in names]
         if all(value is None for value in values):
             continue
@@ -191,10 +211,10 @@ def print_stalled(results, names):
     return rows
 
 
-def print_report(results, ours, names, ratio_table):
+def print_report(results, ours, names, ratio_table, load_threads):
     """The table on stdout: each section's heading only where it has figures."""
     for title, printer in (("Start (ours)", lambda: print_start(results, ours)),
-                           ("Side by side", lambda: print_comparison(results, names, ratio_table)),
+                           ("Side by side", lambda: print_comparison(results, names, ratio_table, load_threads)),
                            ("Slow heads under a descriptor limit of 1024", lambda: print_slowhead(results, names)),
                            ("Stalled readers", lambda: print_stalled(results, names))):
         print(f"\n== {title} ==")

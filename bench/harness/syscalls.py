@@ -61,18 +61,18 @@ def strace_total_calls(text):
     raise RuntimeError("strace -c wrote no total line")
 
 
-def traced_wrk(server, command, connections, seconds):
+def traced_wrk(server, command, connections, seconds, threads):
     """A 1 KiB Connection: close wrk run while a tracer (perf or strace, attached
     first) watches the server; the tracer has written its figures when this returns."""
     tool = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(ATTACH_SECONDS)
-        return wrk(server, "/1k.bin", connections, seconds)
+        return wrk(server, "/1k.bin", connections, seconds, threads)
     finally:
         stop_tool(tool)
 
 
-def counted_wrk(server, connections, seconds, method, output):
+def counted_wrk(server, connections, seconds, threads, method, output):
     """The server's system calls and context switches per request during a 1 KiB
     Connection: close wrk run, with that run's figures. With perf both come from one
     run. strace stops the server at every call, which multiplies its context switches
@@ -81,17 +81,18 @@ def counted_wrk(server, connections, seconds, method, output):
     if method == "perf":
         pids = ",".join(map(str, process_tree(server.pid)))
         figures = traced_wrk(server, ["perf", "stat", "-x", ",", "-e", PERF_EVENTS, "-o", output, "-p", pids],
-                             connections, seconds)
+                             connections, seconds, threads)
         with open(output) as text:
             counts = perf_counter_lines(text.read())
         syscalls, switches = counts.get("raw_syscalls:sys_enter"), counts.get("context-switches")
         requests = switches_requests = max(figures["requests"], 1)
     else:
         switches_before = context_switches(server.pid)
-        figures = wrk(server, "/1k.bin", connections, seconds)
+        figures = wrk(server, "/1k.bin", connections, seconds, threads)
         switches, switches_requests = context_switches(server.pid) - switches_before, max(figures["requests"], 1)
-        threads = [arg for _, tid in tasks(server.pid) for arg in ("-p", str(tid))]
-        traced = traced_wrk(server, ["strace", "-c", "-f", "-o", output] + threads, connections, seconds)
+        traced_tasks = [arg for _, tid in tasks(server.pid) for arg in ("-p", str(tid))]
+        traced = traced_wrk(server, ["strace", "-c", "-f", "-o", output] + traced_tasks, connections, seconds,
+                            threads)
         with open(output) as text:
             syscalls = strace_total_calls(text.read())
         requests = max(traced["requests"], 1)
@@ -100,15 +101,15 @@ def counted_wrk(server, connections, seconds, method, output):
     return figures
 
 
-def profile(server, connections, seconds, folder, call_graph):
+def profile(server, connections, seconds, threads, folder, call_graph):
     """A cpu-clock profile with call graphs of one wrk run, written as perf report's
     text to the folder; returns the text file's path and its first symbol lines."""
-    data = os.path.join(folder, f"perf-{server.name}-c{connections}.data")
-    text_path = os.path.join(folder, f"profile-{server.name}-c{connections}.txt")
+    data = os.path.join(folder, f"perf-{server.name}-c{connections}-t{threads}.data")
+    text_path = os.path.join(folder, f"profile-{server.name}-c{connections}-t{threads}.txt")
     graph = ["--call-graph", "dwarf,8192", "-F", "250"] if call_graph == "dwarf" else ["-g"]
     pids = ",".join(map(str, process_tree(server.pid)))
     figures = traced_wrk(server, ["perf", "record", "-e", "cpu-clock", *graph, "-o", data, "-p", pids],
-                         connections, seconds)
+                         connections, seconds, threads)
     flat = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "-g", "none",
                            "--percent-limit", "0.2"], capture_output=True, text=True, timeout=600).stdout
     graphs = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children", "--percent-limit", "1"],
@@ -117,7 +118,7 @@ def profile(server, connections, seconds, folder, call_graph):
     flat, graphs = (
         "\n".join(line.rstrip() for line in text.splitlines() if line.strip("#. ")) for text in (flat, graphs))
     with open(text_path, "w") as out:
-        out.write(f"# {server.name}: wrk -c{connections} -d{seconds}s -H 'Connection: close' /1k.bin, "
+        out.write(f"# {server.name}: wrk -t{min(connections, threads)} -c{connections} -d{seconds}s -H 'Connection: close' /1k.bin, "
                   f"{figures['requests_per_s']:.0f} requests/s; perf record -e cpu-clock {' '.join(graph)}\n")
         out.write("# Flat profile (self time)\n" + flat + "\n# With call graphs (1% and up)\n")
         out.write("\n".join(graphs.splitlines()[:2000]) + "\n")

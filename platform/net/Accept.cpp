@@ -15,9 +15,12 @@ namespace {
 
 AcceptStatus ClassifyFailure(int error)
 {
-    // After EndSocketLibrary shut the socket down, accept() fails with EINVAL; the
-    // mark, not the code, says that this is the end.
-    if (detail::LibraryHasEnded())
+    // After EndSocketLibrary shut the socket down, accept() fails with EINVAL, the
+    // code of a socket that does not listen: that socket has ended for good, also
+    // once a later start of the library has cleared the mark. A thread that still
+    // waited on it (parked, and woken by another listener's thread) must end too,
+    // rather than count as one that waits and try again at once.
+    if (detail::LibraryHasEnded() || error == EINVAL)
         return AcceptStatus::Ended;
     switch (error) {
     case EAGAIN:

@@ -32,6 +32,20 @@ long ReceiveWithFlags(int socket, void* buffer, std::size_t length, int flags)
     }
 }
 
+// As ReceiveWithFlags, but NothingYet at once when no byte has arrived.
+long ReceiveNowWithFlags(int socket, void* buffer, std::size_t length, int flags)
+{
+    for (;;) {
+        ssize_t received = recv(socket, buffer, length, flags | MSG_DONTWAIT);
+        if (received >= 0)
+            return static_cast<long>(received);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return NothingYet;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 }
 
 bool WaitReadable(int socket, unsigned timeoutSeconds)
@@ -73,15 +87,21 @@ long Peek(int socket, void* buffer, std::size_t length)
 
 long PeekWithoutWaiting(int socket, void* buffer, std::size_t length)
 {
-    for (;;) {
-        ssize_t received = recv(socket, buffer, length, MSG_PEEK | MSG_DONTWAIT);
-        if (received >= 0)
-            return static_cast<long>(received);
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return NothingYet;
-        if (errno != EINTR)
-            return -1;
-    }
+    return ReceiveNowWithFlags(socket, buffer, length, MSG_PEEK);
+}
+
+long ReceiveWithoutWaiting(int socket, void* buffer, std::size_t length)
+{
+    return ReceiveNowWithFlags(socket, buffer, length, 0);
+}
+
+long ReceiveWithinTimeout(int socket, void* buffer, std::size_t length)
+{
+    const ssize_t received = recv(socket, buffer, length, 0);
+    if (received >= 0)
+        return static_cast<long>(received);
+    // The caller knows how long it waited and waits on for what is left.
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? NothingYet : -1;
 }
 
 bool SendAll(int socket, const void* data, std::size_t length, MoreFollows more)

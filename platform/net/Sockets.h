@@ -77,11 +77,19 @@ long Receive(int socket, void* buffer, std::size_t length);
 // Like Receive but leaves the bytes in the socket's queue.
 long Peek(int socket, void* buffer, std::size_t length);
 
-// What PeekWithoutWaiting returns when no byte has arrived yet.
+// What PeekWithoutWaiting and ReceiveWithoutWaiting return when no byte has arrived
+// yet.
 constexpr long NothingYet = -2;
 
 // Like Peek, but returns NothingYet at once instead of waiting for a byte.
 long PeekWithoutWaiting(int socket, void* buffer, std::size_t length);
+
+// Like Receive, but returns NothingYet at once instead of waiting for a byte.
+long ReceiveWithoutWaiting(int socket, void* buffer, std::size_t length);
+
+// Like Receive on a socket with a receive time-out, but returns NothingYet when no
+// byte came before it ran out, or when a signal cut the wait short.
+long ReceiveWithinTimeout(int socket, void* buffer, std::size_t length);
 
 // Whether more bytes follow the ones sent at once, so that the system may put them
 // into the same segment (a reply's head and its short body).

@@ -37,6 +37,11 @@ bool WakeParkedThread();
 // process. Called once at start.
 void IgnoreBrokenPipes();
 
+// Reads the system's time zone once, so that local times from then on use it
+// without asking the system again; a zone changed later shows after a restart.
+// Called once at start, before any other thread exists.
+void KeepTimeZone();
+
 // Gives an empty standard output or standard error /dev/null, so that no socket or
 // file opened later takes its number. Called once at start.
 void ProtectStandardOutput();

@@ -1,9 +1,12 @@
-// Process-wide signal set-up at start and the immediate end of the process.
+// Process-wide set-up at start (signals, standard output, the time zone) and the
+// immediate end of the process.
 #include "platform/process/Process.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +19,15 @@ void IgnoreBrokenPipes()
     // them fail with EPIPE instead. sendfile() and write() to standard output take
     // no MSG_NOSIGNAL, so this is what protects them.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void KeepTimeZone()
+{
+    // With no TZ, the C library looks at /etc/localtime again for every local time,
+    // and the toolkit makes several at each repaint of the window. A TZ that names
+    // the same file is read once and then kept; one set by the user stays as it is.
+    (void)setenv("TZ", ":/etc/localtime", 0);
+    tzset();
 }
 
 void ProtectStandardOutput()

@@ -126,13 +126,13 @@ const char* EntryName(const ArchiveList& list, const ArchiveEntry& entry)
     return list.NameBlocks[entry.NameStart / NameBlockSize].get() + entry.NameStart % NameBlockSize;
 }
 
-void WriteEntryPath(const ArchiveList& list, std::uint32_t index, char* out)
+namespace {
+
+// Writes the names from the entry up to the archived folder backwards from end: the
+// entry's own name, then each folder's above it. Reads only what the list fixed
+// when it was made, never an entry's flags.
+void WriteNamesBack(const ArchiveList& list, const ArchiveEntry* entry, char* out, std::size_t end)
 {
-    // From the end back: the entry's own name, then each folder's above it.
-    const ArchiveEntry* entry = &EntryAt(list, index);
-    std::size_t end = entry->PathLength;
-    if (IsFolder(*entry))
-        out[--end] = '/';
     for (;;) {
         end -= entry->NameLength;
         std::memcpy(out + end, EntryName(list, *entry), entry->NameLength);
@@ -141,6 +141,17 @@ void WriteEntryPath(const ArchiveList& list, std::uint32_t index, char* out)
         out[--end] = '/';
         entry = &EntryAt(list, entry->Parent);
     }
+}
+
+}
+
+void WriteEntryPath(const ArchiveList& list, std::uint32_t index, char* out)
+{
+    const ArchiveEntry& entry = EntryAt(list, index);
+    std::size_t end = entry.PathLength;
+    if (IsFolder(entry))
+        out[--end] = '/';
+    WriteNamesBack(list, &entry, out, end);
 }
 
 void WriteEntryFilePath(const ArchiveList& list, std::uint32_t index, char (&out)[ResolvedPathCapacity])
@@ -153,4 +164,14 @@ void WriteEntryFilePath(const ArchiveList& list, std::uint32_t index, char (&out
     if (IsFolder(entry))
         --end;
     out[end] = '\0';
+}
+
+void WriteFileEntryFilePath(const ArchiveList& list, std::uint32_t index, char (&out)[ResolvedPathCapacity])
+{
+    std::memcpy(out, list.FolderPath, list.FolderPathLength);
+    out[list.FolderPathLength] = '/';
+    const ArchiveEntry& entry = EntryAt(list, index);
+    const std::size_t start = list.FolderPathLength + 1;
+    WriteNamesBack(list, &entry, out + start, entry.PathLength);
+    out[start + entry.PathLength] = '\0';
 }

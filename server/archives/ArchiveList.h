@@ -90,3 +90,7 @@ void WriteEntryPath(const ArchiveList& list, std::uint32_t index, char* out);
 // Writes the entry's file's absolute path, terminated, to out; its PathLength and
 // the folder's path always fit ResolvedPathCapacity.
 void WriteEntryFilePath(const ArchiveList& list, std::uint32_t index, char (&out)[ResolvedPathCapacity]);
+
+// WriteEntryFilePath for an entry that is a file, which reads nothing that the
+// sender changes (the entry's flags), so that another thread may call it meanwhile.
+void WriteFileEntryFilePath(const ArchiveList& list, std::uint32_t index, char (&out)[ResolvedPathCapacity]);

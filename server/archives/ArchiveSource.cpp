@@ -221,6 +221,7 @@ PieceStatus GiveFileData(ArchiveSource& source, const ArchiveSpan& span, BodyPie
     const std::uint64_t end = std::min(span.Start + span.Length, source.End);
     *piece = BodyPiece { nullptr, source.OpenFile, source.Position - span.Start, end - source.Position };
     source.Position = end;
+    NoteSenderPosition(source.ReadAhead.get(), source.Position);
     return PieceStatus::Given;
 }
 
@@ -232,6 +233,7 @@ void StartArchive(void* state, std::uint64_t first, std::uint64_t length)
     source.PieceCapacity
         = static_cast<std::size_t>(std::clamp<std::uint64_t>(length, SmallestPieceCapacity, ArchivePieceCapacity));
     source.Piece.reset(new unsigned char[source.PieceCapacity]);
+    source.ReadAhead = StartCrcReadAhead(*source.List, first, source.End);
 }
 
 PieceStatus NextArchivePiece(void* state, BodyPiece* piece)
@@ -257,6 +259,7 @@ PieceStatus NextArchivePiece(void* state, BodyPiece* piece)
         return PieceStatus::Failed; // Nothing to give short of the range's end: never so with a true layout.
     *piece = BodyPiece { reinterpret_cast<const char*>(source.Piece.get() + fill.Skip), files::NoFile, 0, length };
     source.Position += length;
+    NoteSenderPosition(source.ReadAhead.get(), source.Position);
     return PieceStatus::Given;
 }
 
@@ -265,6 +268,7 @@ void CloseArchive(void* state)
     auto& source = *static_cast<ArchiveSource*>(state);
     files::CloseFile(source.OpenFile);
     source.OpenFile = files::NoFile;
+    source.ReadAhead.reset();
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include "platform/files/Files.h"
 #include "server/archives/ArchiveLayout.h"
+#include "server/archives/CrcReadAhead.h"
 #include "server/replies/BodySource.h"
 #include "server/replies/MapUrlToPath.h"
 
@@ -38,6 +39,7 @@ struct ArchiveSource {
     std::unique_ptr<unsigned char[]> CrcSpace; // Read space for the CRCs of the central directory.
     char Path[ResolvedPathCapacity]; // The last file opened.
     char Name[ResolvedPathCapacity]; // The last entry's path in the archive.
+    std::unique_ptr<CrcReadAhead> ReadAhead; // Reads CRCs ahead of the sender, or null.
 };
 
 // The source for the archive of the list and layout, sent on socket. The source

@@ -1,3 +1,4 @@
+// ExtendCrc32, CrcOfOpenFile and ReadCrcAhead: the CRCs of whole files, read once.
 #include "server/archives/FileCrc.h"
 
 #include "platform/net/Sockets.h"
@@ -16,11 +17,17 @@ constexpr std::uint32_t ClaimWaitInterval = 100; // Milliseconds.
 
 std::atomic<std::uint64_t> BytesRead { 0 };
 
-// Reads the whole file through the buffer; false when it ends early or a read fails.
-bool ComputeCrc(int file, std::uint64_t size, unsigned char* buffer, std::size_t capacity, std::uint32_t* crc)
+const std::atomic<bool> NeverStop { false };
+
+// Reads the whole file through the buffer; false when it ends early, a read fails
+// or stop is set.
+bool ComputeCrc(int file, std::uint64_t size, unsigned char* buffer, std::size_t capacity, std::uint32_t* crc,
+    const std::atomic<bool>& stop = NeverStop)
 {
     std::uint32_t value = 0;
     for (std::uint64_t offset = 0; offset < size;) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset));
         const std::size_t got = files::ReadAt(file, offset, buffer, want);
         if (got == 0)
@@ -80,6 +87,18 @@ CrcOutcome CrcOfOpenFile(int file, const files::FileFacts& facts, unsigned char*
             break;
         }
     }
+}
+
+void ReadCrcAhead(
+    int file, const files::FileFacts& facts, unsigned char* buffer, std::size_t capacity, const std::atomic<bool>& stop)
+{
+    std::uint32_t crc = 0;
+    if (facts.Size == 0 || ClaimCrc(facts, &crc) != CrcClaim::Yours)
+        return;
+    if (ComputeCrc(file, facts.Size, buffer, capacity, &crc, stop) && SameVersion(files::GetFileFacts(file), facts))
+        StoreCrc(facts, crc);
+    else
+        AbandonCrc(facts);
 }
 
 std::uint64_t CrcBytesRead()

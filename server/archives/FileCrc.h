@@ -5,6 +5,7 @@
 
 #include "platform/files/Files.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,12 @@ enum class CrcOutcome {
 // checking now and then whether the connection on socket (NoSocket: none) failed.
 CrcOutcome CrcOfOpenFile(int file, const platform::files::FileFacts& facts, unsigned char* buffer, std::size_t capacity,
     int socket, std::uint32_t* crc);
+
+// For a reader that works ahead of the sender: computes and keeps the CRC of the
+// open file (whose facts are given) when no one knows it and no other request is
+// computing it; the read gives up, keeping nothing, once stop is set.
+void ReadCrcAhead(int file, const platform::files::FileFacts& facts, unsigned char* buffer, std::size_t capacity,
+    const std::atomic<bool>& stop);
 
 // Whether two looks at a file show the same version of it.
 bool SameVersion(const platform::files::FileFacts& left, const platform::files::FileFacts& right);

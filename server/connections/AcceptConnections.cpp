@@ -77,6 +77,10 @@ int AcceptConnections(void* listeningSocket)
         case net::AcceptStatus::Accepted:
             break;
         case net::AcceptStatus::Ended:
+            // Parked threads of this listener end with it, one waking the next, so
+            // that none is left to take a wake meant for a later listener's thread.
+            (void)platform::process::WakeParkedThread();
+            return 0;
         case net::AcceptStatus::Idle:
             return 0;
         case net::AcceptStatus::OutOfResources:

@@ -2,6 +2,7 @@
 #include "server/connections/ConnectionThread.h"
 
 #include "platform/clock/Ticks.h"
+#include "server/connections/AcceptConnections.h"
 #include "server/intake/Request.h"
 #include "server/intake/RequestIntake.h"
 #include "server/replies/SendIntakeFault.h"
@@ -15,7 +16,7 @@ int ConnectionThread(void* argument)
     StartRequest(request);
     record->ConnectTicks.store(platform::clock::GetTickCount(), std::memory_order_relaxed);
     // Both end with the connection closed, the last access to the record.
-    const HeadOutcome outcome = TakeRequest(record, request);
+    const HeadOutcome outcome = TakeRequest(record, request, HeadReading::WholeWhenArrived, AcceptTimeout);
     if (outcome == HeadOutcome::Taken)
         ServeRequest(record, request);
     else

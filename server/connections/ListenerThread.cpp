@@ -18,8 +18,6 @@ namespace net = platform::net;
 
 namespace {
 
-constexpr std::uint32_t IdleThreadLifetime = 5000; // Milliseconds.
-
 void LogBoundAddresses(std::uint16_t port)
 {
     std::vector<std::string> addresses = net::LocalIpv4Addresses();
@@ -90,7 +88,7 @@ int ListenerThread(void*)
     if (listening == net::NoSocket)
         return 0;
     // Threads that have had no client for this long end, while another waits.
-    net::SetAcceptTimeout(listening, IdleThreadLifetime);
+    net::SetAcceptTimeout(listening, AcceptTimeout);
     // Every connection inherits it: a send that waits for room comes back this often
     // to look at whether its client still takes anything.
     net::SetSendTimeout(listening, ProgressLookInterval);

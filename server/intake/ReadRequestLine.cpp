@@ -48,11 +48,17 @@ long PeekArrived(int socket, char* buffer, std::uint64_t timeoutMilliseconds, st
 
 }
 
-bool WaitForHeadBytes(int socket, const HeadLimits& limits)
+std::uint64_t FirstHeadWait(const HeadLimits& limits)
 {
     const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
-    return net::WaitReadableMilliseconds(
-        socket, std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(limits.DeadlineTicks)));
+    return std::min<std::uint64_t>(timeoutMilliseconds, UntilDeadline(limits.DeadlineTicks));
+}
+
+bool WaitForHeadBytes(int socket, const HeadLimits& limits, std::uint32_t waitedMilliseconds)
+{
+    const std::uint64_t wait = FirstHeadWait(limits);
+    // A wait that has run out still looks once.
+    return net::WaitReadableMilliseconds(socket, wait > waitedMilliseconds ? wait - waitedMilliseconds : 0);
 }
 
 HeadLimits StartHeadLimits()
@@ -63,8 +69,16 @@ HeadLimits StartHeadLimits()
 
 LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut)
 {
-    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
     HeadLineText line { buffer, capacity };
+    const LineOutcome outcome = ContinueRequestLine(socket, line, limits);
+    if (outcome == LineOutcome::Complete && cut)
+        *cut = line.TextCut;
+    return outcome;
+}
+
+LineOutcome ContinueRequestLine(int socket, HeadLineText& line, HeadLimits& limits)
+{
+    const std::uint64_t timeoutMilliseconds = std::uint64_t { ReadSocketTimeout() } * 1000;
     char arrived[PeekSize];
     for (;;) {
         const long seen = PeekArrived(socket, arrived, timeoutMilliseconds, limits.DeadlineTicks);
@@ -85,8 +99,6 @@ LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, He
                 continue;
             }
             line.End();
-            if (cut)
-                *cut = line.TextCut;
             return LineOutcome::Complete;
         }
     }

@@ -19,9 +19,13 @@ constexpr std::size_t LongestHead = 64 * 1024;
 HeadLimits StartHeadLimits();
 
 // Waits until bytes of the head have arrived (or the peer has closed), for at most
-// the time-out and not past the head's deadline, just as the line reader waits
-// before its first look; false when none came in that time.
-bool WaitForHeadBytes(int socket, const HeadLimits& limits);
+// the time-out less what was waited already, and not past the head's deadline, just
+// as the line reader waits before its first look; false when none came in that time.
+bool WaitForHeadBytes(int socket, const HeadLimits& limits, std::uint32_t waitedMilliseconds = 0);
+
+// How long the first wait for the head's bytes may last: the time-out, and not past
+// the head's deadline.
+std::uint64_t FirstHeadWait(const HeadLimits& limits);
 
 enum class LineOutcome {
     Complete, // One line, up to its LF, stands in the buffer.
@@ -38,3 +42,10 @@ enum class LineOutcome {
 // socket. When cut is given, it tells whether the line's text was longer than the
 // buffer.
 LineOutcome ReadRequestLine(int socket, char* buffer, std::uint16_t capacity, HeadLimits& limits, bool* cut = nullptr);
+
+struct HeadLineText;
+
+// As ReadRequestLine, but goes on with a line whose first bytes line already holds
+// (taken from the socket by an earlier read); the whole line stands in line when
+// the outcome is Complete.
+LineOutcome ContinueRequestLine(int socket, HeadLineText& line, HeadLimits& limits);

@@ -1,6 +1,7 @@
 // TakeRequest and ClassifyHeadLine.
 #include "server/intake/RequestIntake.h"
 
+#include "platform/clock/Ticks.h"
 #include "platform/net/Sockets.h"
 #include "server/intake/HeadLineText.h"
 #include "server/intake/ReadRequestLine.h"
@@ -227,96 +228,107 @@ void ClassifyHeadLine(ConnectionRecord* record, const char* line, LineLength len
 
 namespace {
 
-// How much of an arrived head is looked at in one go: a few hundred bytes are
-// usual; a longer head is read a line at a time.
-constexpr std::size_t ArrivedHeadLook = 8 * 1024;
-
-// The length of the head at the start of data, up to and with the line whose text
-// is empty (a line that begins with LF, CR or NUL); 0 when no such line is there.
-std::size_t HeadLength(const char* data, std::size_t length)
-{
-    for (std::size_t start = 0; start < length;) {
-        const void* found = std::memchr(data + start, '\n', length - start);
-        if (!found)
-            return 0;
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
-        if (data[start] == '\n' || data[start] == '\r' || data[start] == '\0')
-            return end;
-        start = end;
-    }
-    return 0;
-}
+// How much of an arrived head is read in one go: a few hundred bytes are usual; the
+// rest of a longer head is read a line at a time.
+constexpr std::size_t ArrivedHeadRead = 8 * 1024;
 
 enum class ArrivedHead {
     Taken,
-    Partial, // Not all of it has arrived yet: nothing has been taken.
+    Partial, // The head goes on past the bytes read: its unfinished line is in line.
     Stalled, // Nothing came within the time-out, or the peer closed.
 };
 
-// The common case: the whole head arrives together, so it is taken with one look
-// and one read once its first bytes are there, and its lines are sorted as the line
-// reader would.
-ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, const HeadLimits& limits)
+// Sorts bytes read from the head into request a line at a time, as the line reader
+// would, up to the line whose text is empty (one that begins with LF, CR or NUL),
+// which ends the head. What follows that line belongs to no request this server
+// reads, since its reply ends the connection.
+ArrivedHead SortArrivedBytes(
+    ConnectionRecord* record, const char* bytes, std::size_t count, HeadLineText& line, Request& request)
 {
-    if (!WaitForHeadBytes(socket, limits))
-        return ArrivedHead::Stalled;
-    char head[ArrivedHeadLook];
-    const long seen = platform::net::PeekWithoutWaiting(socket, head, sizeof head);
-    if (seen == 0 || seen == -1)
-        return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
-    const std::size_t length = seen > 0 ? HeadLength(head, static_cast<std::size_t>(seen)) : 0;
-    if (length == 0)
-        return ArrivedHead::Partial;
-    if (platform::net::Receive(socket, head, length) != static_cast<long>(length))
-        return ArrivedHead::Stalled;
-    char line[HeadLineCapacity];
-    HeadLineText text { line, sizeof line };
-    for (std::size_t at = 0; at < length; ++at) {
-        if (head[at] != '\n') {
-            text.Take(head[at]);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (bytes[at] != '\n') {
+            line.Take(bytes[at]);
             continue;
         }
-        text.End();
-        if (line[0] != '\0')
-            ClassifyHeadLine(record, line, text.TextCut ? LineLength::Cut : LineLength::Whole, request);
-        text = HeadLineText { line, sizeof line };
+        line.End();
+        if (line.Buffer[0] == '\0')
+            return ArrivedHead::Taken;
+        ClassifyHeadLine(record, line.Buffer, line.TextCut ? LineLength::Cut : LineLength::Whole, request);
+        line = HeadLineText { line.Buffer, line.Capacity };
     }
-    return ArrivedHead::Taken;
+    return ArrivedHead::Partial;
+}
+
+// The first read of the head: one that waits by itself on a socket whose receive
+// time-out the first wait covers, and then waits on for the rest of that wait; else
+// one that does not wait, and waits only when no byte has arrived yet.
+long ReceiveFirstBytes(int socket, char* head, std::size_t size, const HeadLimits& limits, std::uint32_t receiveTimeout)
+{
+    std::uint32_t waited = 0;
+    long received = platform::net::NothingYet;
+    if (receiveTimeout != 0 && receiveTimeout <= FirstHeadWait(limits)) {
+        const std::uint32_t started = platform::clock::GetTickCount();
+        received = platform::net::ReceiveWithinTimeout(socket, head, size);
+        waited = platform::clock::GetTickCount() - started;
+    } else {
+        received = platform::net::ReceiveWithoutWaiting(socket, head, size);
+    }
+    if (received != platform::net::NothingYet)
+        return received;
+    if (!WaitForHeadBytes(socket, limits, waited))
+        return 0;
+    return platform::net::Receive(socket, head, size);
+}
+
+// The common case: the whole head arrives together, so it is taken with one read
+// (ReceiveFirstBytes).
+ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits,
+    HeadLineText& line, std::uint32_t receiveTimeout)
+{
+    char head[ArrivedHeadRead];
+    const long received = ReceiveFirstBytes(socket, head, sizeof head, limits, receiveTimeout);
+    if (received <= 0)
+        return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
+    // Far below the head's limit, which the line reader keeps for the rest.
+    limits.BytesLeft -= static_cast<std::size_t>(received);
+    return SortArrivedBytes(record, head, static_cast<std::size_t>(received), line, request);
 }
 
 // A head that arrives in pieces: a line at a time, each wait under the time-out
-// and the whole head under its limits.
-HeadOutcome TakeHeadByLines(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits)
+// and the whole head under its limits, beginning with the line already begun.
+HeadOutcome TakeHeadByLines(
+    ConnectionRecord* record, int socket, Request& request, HeadLimits& limits, HeadLineText& line)
 {
-    char line[HeadLineCapacity];
     for (;;) {
-        bool cut = false;
-        const LineOutcome outcome = ReadRequestLine(socket, line, sizeof line, limits, &cut);
+        const LineOutcome outcome = ContinueRequestLine(socket, line, limits);
         if (outcome != LineOutcome::Complete) {
             // A head that never ends in time is a stall; one that is too long, no
             // request this server reads.
             return outcome == LineOutcome::Stalled ? HeadOutcome::Stalled : HeadOutcome::NoRequest;
         }
-        if (line[0] == '\0')
+        if (line.Buffer[0] == '\0')
             return HeadOutcome::Taken; // The empty line ends the head.
-        ClassifyHeadLine(record, line, cut ? LineLength::Cut : LineLength::Whole, request);
+        ClassifyHeadLine(record, line.Buffer, line.TextCut ? LineLength::Cut : LineLength::Whole, request);
+        line = HeadLineText { line.Buffer, line.Capacity };
     }
 }
 
 }
 
-HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading)
+HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading, std::uint32_t receiveTimeout)
 {
     const int socket = record->Socket.load(std::memory_order_relaxed);
     request.TakesBodies = ReadServerSettings().EnableReceive != 0;
     HeadLimits limits = StartHeadLimits();
+    char lineBuffer[HeadLineCapacity];
+    HeadLineText line { lineBuffer, sizeof lineBuffer };
     const ArrivedHead arrived = reading == HeadReading::WholeWhenArrived
-        ? TakeArrivedHead(record, socket, request, limits)
+        ? TakeArrivedHead(record, socket, request, limits, line, receiveTimeout)
         : ArrivedHead::Partial;
     if (arrived == ArrivedHead::Stalled)
         return HeadOutcome::Stalled;
     if (arrived == ArrivedHead::Partial) {
-        const HeadOutcome byLines = TakeHeadByLines(record, socket, request, limits);
+        const HeadOutcome byLines = TakeHeadByLines(record, socket, request, limits, line);
         if (byLines != HeadOutcome::Taken)
             return byLines;
     }

@@ -2,12 +2,14 @@
 // how a body that follows is delimited.
 #pragma once
 
+#include <cstdint>
+
 struct ConnectionRecord;
 struct Request;
 
-// How a head is read: whole, with one look and one read, when all of it has
-// arrived (falling back to lines when not), or always a line at a time. Both give
-// the same request and replies.
+// How a head is read: with one read of what has arrived, the rest of a head that
+// goes on past it a line at a time, or always a line at a time. Both give the same
+// request and replies.
 enum class HeadReading { WholeWhenArrived, ByLines };
 
 // What became of a head. The intake sends nothing: a head it could not take is
@@ -23,8 +25,12 @@ enum class HeadOutcome {
 // settings have receiving on, keeping the last method line in the record's
 // RequestLine and its URL, range and conditions in request. The
 // connection stays open whatever the outcome.
-HeadOutcome TakeRequest(
-    ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived);
+// receiveTimeout: the receive time-out that the connection's socket has of its own
+// (milliseconds), or 0 for none. When the first wait may last at least that long,
+// the first read waits by itself, so that a head that comes soon after the connection
+// takes that one call.
+HeadOutcome TakeRequest(ConnectionRecord* record, Request& request, HeadReading reading = HeadReading::WholeWhenArrived,
+    std::uint32_t receiveTimeout = 0);
 
 // Whether the line was longer than the buffer that holds it.
 enum class LineLength { Whole, Cut };

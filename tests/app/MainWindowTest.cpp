@@ -2,6 +2,7 @@
 // the shutdown question.
 #include "app/MainWindow.h"
 #include "app/LogLine.h"
+#include "app/WindowNoticeQueue.h"
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
 #include "resources/ResourceIds.h"
@@ -156,6 +157,13 @@ TEST_F(MainWindow, LinesFromManyThreadsStayWithinTheLimitAndInOrder)
         },
         std::chrono::seconds(30));
     joiner.join();
+    // Lines after the first of a timer step wait for the next step.
+    testing_ui::PumpUntil(
+        [&] {
+            withinLimit = withinLimit && ui::ListGetCount(server.Window(), IdServerLog) <= 50;
+            return !WindowNoticesWaiting();
+        },
+        std::chrono::seconds(5));
     EXPECT_TRUE(withinLimit);
     std::vector<std::string> lines = server.LogLines();
     ASSERT_EQ(lines.size(), 50u);

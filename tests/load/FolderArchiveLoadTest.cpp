@@ -4,6 +4,9 @@
 #include "app/StatusTexts.h"
 #include "platform/ui/Controls.h"
 #include "resources/ResourceIds.h"
+#include "server/archives/CrcCache.h"
+#include "server/archives/CrcReadAhead.h"
+#include "server/archives/FileCrc.h"
 #include "server/replies/RequestMemory.h"
 #include "server/session/ConnectionRecord.h"
 #include "server/session/SessionStatistics.h"
@@ -239,4 +242,35 @@ TEST(ArchiveProgress, WindowShowsTheArchiveAgainstItsLength)
     EXPECT_TRUE(server.WaitForLogLine("[/photos/?zip -> 127.0.0.1]  HTTP/1.1 200 OK"));
     EXPECT_TRUE(server.WaitUntilNoClients());
     EXPECT_EQ(SessionStatistics.TotalDataSent.load() - totalBefore, length);
+}
+
+// The CRCs of a first download are read ahead of what the client has taken, so that
+// reading and sending overlap, but never further ahead than CrcReadAheadBytes; the
+// reader stops with the download, and every file is still read once.
+TEST(ArchiveReadAhead, ReadsAheadOfAHeldClientWithinItsBound)
+{
+    constexpr std::uint64_t FileSize = 4 << 20;
+    constexpr int Files = 40; // 160 MiB: far past the bound.
+    TempFolder root("read-ahead");
+    root.MakeFolder("films");
+    for (int i = 0; i < Files; ++i)
+        root.WriteSparseFile("films/" + std::to_string(100 + i) + ".bin", FileSize);
+    RunningServer server(httpd::test::TestSettings(root.Path()));
+    ForgetCrcs();
+    const std::uint64_t before = CrcBytesRead();
+    HeldClient client(server.Port(), "GET /films/?zip HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_GE(server.WhilePumping([&] { return client.ReadAtLeast(1 << 20, std::chrono::seconds(30)); }), 1u << 20);
+    // Far more than the few files that the client and the buffers between hold.
+    EXPECT_TRUE(
+        gui::PumpUntil([&] { return CrcBytesRead() - before >= CrcReadAheadBytes / 2; }, std::chrono::seconds(30)));
+    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    const std::uint64_t heldAt = client.Received().size();
+    // The bytes in the buffers between, and the file being read, on top.
+    EXPECT_LE(CrcBytesRead() - before, heldAt + CrcReadAheadBytes + 4 * FileSize);
+
+    ASSERT_TRUE(server.WhilePumping([&] { return client.ReadToClose(std::chrono::seconds(120)); }));
+    EXPECT_EQ(CrcBytesRead() - before, Files * FileSize);
+    EXPECT_TRUE(server.WaitForLogLine("[/films/?zip -> 127.0.0.1]  HTTP/1.1 200 OK"));
+    EXPECT_TRUE(server.WaitUntilNoClients());
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainDialogProc.h"
 #include "app/MainWindow.h"
+#include "app/WindowNoticeQueue.h"
 #include "platform/net/Sockets.h"
 #include "platform/ui/Controls.h"
 #include "resources/DialogTemplates.h"
@@ -110,7 +111,9 @@ bool RunningServer::WaitForLogLine(const std::string& text, std::chrono::millise
 
 bool RunningServer::WaitUntilNoClients(std::chrono::milliseconds limit)
 {
-    return gui::PumpUntil([this] { return ui::ListGetCount(window_, IdClientList) == 0; }, limit);
+    // Queued notices may still list clients: the queue goes first.
+    return gui::PumpUntil(
+        [this] { return !WindowNoticesWaiting() && ui::ListGetCount(window_, IdClientList) == 0; }, limit);
 }
 
 }

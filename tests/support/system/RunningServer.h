@@ -55,7 +55,8 @@ public:
     std::vector<std::string> LogLines() const;
     // Pumps until a log line contains text; false when none did in time.
     bool WaitForLogLine(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // Pumps until every listed connection has finished and been removed.
+    // Pumps until every admitted connection, listed or still on its way to the
+    // list, has finished and been removed.
     bool WaitUntilNoClients(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
