@@ -240,8 +240,8 @@ enum class ArrivedHead {
 
 // Sorts bytes read from the head into request a line at a time, as the line reader
 // would, up to the line whose text is empty (one that begins with LF, CR or NUL),
-// which ends the head. What follows that line belongs to no request this server
-// reads, since its reply ends the connection.
+// which ends the head. What follows that line is a body or belongs to no request
+// this server reads, since its reply ends the connection.
 ArrivedHead SortArrivedBytes(
     ConnectionRecord* record, const char* bytes, std::size_t count, HeadLineText& line, Request& request)
 {
@@ -280,13 +280,48 @@ long ReceiveFirstBytes(int socket, char* head, std::size_t size, const HeadLimit
     return platform::net::Receive(socket, head, size);
 }
 
+// The length of the head at the start of data, up to and with the line whose text
+// is empty (one that begins with LF, CR or NUL); all of data when no such line is
+// there, since every byte of it is then the head's.
+std::size_t HeadBytesIn(const char* data, std::size_t length)
+{
+    for (std::size_t start = 0; start < length;) {
+        const void* found = std::memchr(data + start, '\n', length - start);
+        if (!found)
+            return length;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+        if (data[start] == '\n' || data[start] == '\r' || data[start] == '\0')
+            return end;
+        start = end;
+    }
+    return length;
+}
+
+// The first bytes of a head that a body may follow: looked at first, then only the
+// head's own are taken, so that the body's first bytes stay in the socket for the
+// body's reader.
+long ReceiveFirstHeadBytesOnly(int socket, char* head, std::size_t size, const HeadLimits& limits)
+{
+    long seen = platform::net::PeekWithoutWaiting(socket, head, size);
+    if (seen == platform::net::NothingYet) {
+        if (!WaitForHeadBytes(socket, limits))
+            return 0;
+        seen = platform::net::PeekWithoutWaiting(socket, head, size);
+    }
+    if (seen <= 0)
+        return seen == platform::net::NothingYet ? 0 : seen;
+    const std::size_t take = HeadBytesIn(head, static_cast<std::size_t>(seen));
+    return platform::net::Receive(socket, head, take) == static_cast<long>(take) ? static_cast<long>(take) : -1;
+}
+
 // The common case: the whole head arrives together, so it is taken with one read
-// (ReceiveFirstBytes).
+// (ReceiveFirstBytes), or with one look and one read while a body may follow it.
 ArrivedHead TakeArrivedHead(ConnectionRecord* record, int socket, Request& request, HeadLimits& limits,
     HeadLineText& line, std::uint32_t receiveTimeout)
 {
     char head[ArrivedHeadRead];
-    const long received = ReceiveFirstBytes(socket, head, sizeof head, limits, receiveTimeout);
+    const long received = request.TakesBodies ? ReceiveFirstHeadBytesOnly(socket, head, sizeof head, limits)
+                                              : ReceiveFirstBytes(socket, head, sizeof head, limits, receiveTimeout);
     if (received <= 0)
         return ArrivedHead::Stalled; // Closed, or failed: as the line reader finds it.
     // Far below the head's limit, which the line reader keeps for the rest.
