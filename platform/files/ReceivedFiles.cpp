@@ -92,7 +92,14 @@ RenameOutcome RenameWithoutReplacing(int folder, const char* from, const char* t
 {
     if (syscall(SYS_renameat2, folder, from, folder, to, RENAME_NOREPLACE) == 0)
         return RenameOutcome::Renamed;
-    return errno == EEXIST ? RenameOutcome::NameTaken : RenameOutcome::Failed;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno == EEXIST ? RenameOutcome::NameTaken : RenameOutcome::Failed;
+    // Some network and FUSE file systems lack the flag: a hard link to the new name
+    // fails alike when the name is taken, and the temporary name then goes.
+    if (linkat(folder, from, folder, to, 0) != 0)
+        return errno == EEXIST ? RenameOutcome::NameTaken : RenameOutcome::Failed;
+    (void)unlinkat(folder, from, 0);
+    return RenameOutcome::Renamed;
 }
 
 bool RemoveEntry(int folder, const char* name)
@@ -113,7 +120,10 @@ int RemoveLeftTemporaryFiles(const char* path)
     const int folder = OpenReceiveFolder(path);
     if (folder == NoFile)
         return 0;
-    DIR* entries = fdopendir(dup(folder));
+    const int listed = dup(folder);
+    DIR* entries = listed == -1 ? nullptr : fdopendir(listed);
+    if (!entries && listed != -1)
+        close(listed);
     int removed = 0;
     const std::size_t prefixLength = std::strlen(ReceivingPrefix);
     while (entries) {
