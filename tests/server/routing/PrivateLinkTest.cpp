@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +184,46 @@ TEST_F(PrivateLink, EveryLinkOfAListingCarriesTheKeyAndTheHeadingDoesNot)
             EXPECT_EQ(status, "HTTP/1.1 200 OK") << href;
         }
     }
+}
+
+// Receiving sits behind the key too: a PUT or a form without it gets the plain 404
+// and stores nothing; with it (in either case) the files land, and the listing's
+// send line carries the key.
+TEST_F(PrivateLink, ReceivingTakesFilesOnlyUnderTheKey)
+{
+    base.MakeFolder("inbox");
+    ServerSettingsRecord settings = Settings();
+    settings.EnableReceive = 1;
+    std::strcpy(settings.ReceiveFolder, (base / "inbox").c_str());
+    RunningServer server(settings);
+    const std::string boundary = "x7boundary";
+    const auto put = [](const std::string& url) { return "PUT " + url + " HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody"; };
+    const auto form = [&](const std::string& url) {
+        const std::string body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"f.txt\"\r\n\r\n" + "form\r\n--" + boundary
+            + "--\r\n";
+        return "POST " + url + " HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + boundary
+            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string notFound = server.Fetch("GET / HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(StatusLineOf(notFound), "HTTP/1.1 404 Not Found");
+    for (const std::string& request : { put("/a.txt"), put("/k7m3p9qz2b/a.txt"), put("/photos/k7m3p9qz2a/a.txt"),
+             form("/?send"), form("/k7m3p9qz2/?send") }) {
+        SCOPED_TRACE(request.substr(0, request.find('\r')));
+        EXPECT_EQ(server.Fetch(request), notFound);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(base / "inbox"));
+
+    const std::string key = Key;
+    std::string upperKey = key;
+    std::transform(upperKey.begin(), upperKey.end(), upperKey.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(StatusLineOf(server.Fetch(put("/" + key + "/a.txt"))), "HTTP/1.1 201 Created");
+    EXPECT_EQ(StatusLineOf(server.Fetch(put("/" + upperKey + "/b.txt"))), "HTTP/1.1 201 Created");
+    EXPECT_EQ(StatusLineOf(server.Fetch(form("/" + key + "/?send"))), "HTTP/1.1 200 OK");
+    for (const char* name : { "a.txt", "b.txt", "f.txt" })
+        EXPECT_TRUE(std::filesystem::exists(base / ("inbox/" + std::string(name)))) << name;
+    const std::string listing = SplitReply(server.Get("/" + key + "/")).Body;
+    EXPECT_NE(listing.find("<a href=\"/" + key + "/?send\">Send files to this computer</a>"), std::string::npos);
 }
 
 TEST_F(PrivateLink, LogStandardOutputAndClientListNeverShowTheKey)
