@@ -45,11 +45,12 @@ def start(root, inbox, environment=None, program=PROGRAM):
     return RunningProgram(program, root, extra_settings=receiving_settings(inbox), extra_environment=environment)
 
 
-def in_namespace(root, inbox, mount):
+def in_namespace(root, inbox, mount, reserve=1 << 20):
     """The program in a mount namespace of its own with the mount given (see
-    in_namespace.sh); what it sees of the inbox is read through /proc/PID/root."""
+    in_namespace.sh), keeping reserve bytes free; what it sees of the inbox is read
+    through /proc/PID/root."""
     environment = {"HTTPD_PROGRAM": os.path.abspath(PROGRAM), "HTTPD_MOUNT": mount,
-                   "LINTRAWEN_RECEIVE_RESERVE": str(1 << 20)}
+                   "LINTRAWEN_RECEIVE_RESERVE": str(reserve)}
     return start(root, inbox, environment, program=os.path.join(HERE, "in_namespace.sh"))
 
 
@@ -178,6 +179,22 @@ class Receiving(unittest.TestCase):
         self.assertEqual(entries(seen), ["small.txt"])
         self.assertEqual(exchange(program.port, request_text("GET", "/index.txt")).body, b"served")
 
+    def test_a_disk_that_is_full_before_the_reserve(self):
+        # No reserve: the write itself finds the disk full.
+        program = in_namespace(self.root, self.inbox, f"tmpfs 8m {self.inbox}", reserve=0)
+        self.programs.append(program)
+        seen = f"/proc/{program.process.pid}/root{self.inbox}"
+        source = self.fixture("big.bin", 12 << 20)
+        with open(source, "rb") as pipe_source:
+            chunked = subprocess.run([client("curl"), "--silent", "--max-time", "60", "-T", "-", "--dump-header",
+                                      "-", program.base + "/full.bin"], stdin=pipe_source, capture_output=True,
+                                     timeout=120)
+        self.assertIn(b"507 Insufficient Storage", chunked.stdout)
+        program.wait_for_log(lambda log: log_line("/full.bin", "Transfer interrupted.") in log)
+        self.assertEqual(entries(seen), [])
+        self.assertEqual(send("-T", self.fixture("small.txt", 1000), program.base + "/")[0], 201)
+        self.assertEqual(entries(seen), ["small.txt"])
+
     def test_killed_mid_upload_then_started_again(self):
         program = start(self.root, self.inbox)
         sender = socket.create_connection(("127.0.0.1", program.port), timeout=10)
@@ -215,23 +232,5 @@ class Receiving(unittest.TestCase):
         self.assertEqual(entries(self.inbox), [])
 
 
-def receiving_is_read_from_the_store():
-    """Whether the program under test takes receiving from its store: its send page
-    answers then."""
-    base = tempfile.mkdtemp(prefix="httpd-e2e-receive-probe-")
-    try:
-        program = start(base, base)
-        try:
-            reply = exchange(program.port, request_text("GET", "/?send"))
-            return b"<title>Send files to this computer</title>" in reply.body
-        finally:
-            program.stop()
-    finally:
-        shutil.rmtree(base, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    if not receiving_is_read_from_the_store():
-        print("skipped: this build's settings do not read EnableReceive and ReceiveFolder from the store")
-        sys.exit(77)
     unittest.main(argv=[sys.argv[0], "-v"])
