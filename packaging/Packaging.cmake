@@ -41,7 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the Qt 6 and C++ runtime packages from the linked libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 platform plugin comes with libqt6gui6; the Wayland one and the desktop's
-# look are separate packages that a desktop usually has already.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-gtk-platformtheme")
+# look are separate packages that a desktop usually has already; xdg-utils opens the
+# receive folder from a notice where the desktop has no opener of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-gtk-platformtheme, xdg-utils")
 
 include(CPack)

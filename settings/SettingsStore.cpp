@@ -63,9 +63,7 @@ bool StoreLinkSettings(const ServerSettingsRecord& settings)
     Key* key = platform::registry::CreateKey(SettingsKeyPath);
     if (!key)
         return false;
-    const std::uint32_t on = settings.PrivateLink ? 1 : 0;
-    const std::uint8_t dword[4] = { static_cast<std::uint8_t>(on), 0, 0, 0 };
-    bool stored = platform::registry::SetValue(key, PrivateLinkValue, ValueType::Dword, dword, sizeof dword)
+    const bool stored = StoreNumber32(key, PrivateLinkValue, settings.PrivateLink ? 1 : 0)
         && StoreText(key, LinkKeyValue, settings.LinkKey);
     return platform::registry::CloseKey(key) && stored;
 }
