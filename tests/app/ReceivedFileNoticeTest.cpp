@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 using httpd::test::RunningServer;
@@ -60,6 +61,19 @@ protected:
 
 httpd::test::PrivateSessionBus* ReceivedFileNotice::bus = nullptr;
 
+}
+
+// A file that really arrives is told, under the name it was stored as.
+TEST_F(ReceivedFileNotice, AStoredUploadIsTold)
+{
+    gui::FakeNotificationService service;
+    ASSERT_TRUE(service.Running());
+    inbox.WriteFile("inbox/photo.jpg", "taken");
+    RunningServer server(Receiving());
+    const std::string reply = server.Fetch("PUT /photo.jpg HTTP/1.1\r\nContent-Length: 4\r\n\r\njpeg");
+    ASSERT_EQ(reply.substr(0, reply.find('\r')), "HTTP/1.1 201 Created");
+    ASSERT_TRUE(gui::PumpUntil([&] { return service.Notices().size() == 1; }, WithinFiveSeconds));
+    EXPECT_EQ(service.Notices()[0].Summary, "Received photo (2).jpg from 127.0.0.1");
 }
 
 TEST_F(ReceivedFileNotice, SaysWhatCameFromWhomAndItsActionOpensTheReceiveFolder)
