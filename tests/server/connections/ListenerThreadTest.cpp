@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using httpd::test::RunningServer;
@@ -134,6 +135,8 @@ TEST_F(ListenerThread, ResetsAndTheDescriptorLimitDoNotEndTheListener)
     for (int i = 0; i < 50; ++i) {
         httpd::test::CloseWithReset(httpd::test::ConnectLoopback(server.Port()));
     }
+    EXPECT_EQ(server.Get("/").substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(server.WaitUntilNoClients());
     // A burst that meets the descriptor limit: the clients connect first, then the
     // limit drops to what the process holds, so every accept fails for a while.
     std::vector<int> burst;
@@ -144,7 +147,10 @@ TEST_F(ListenerThread, ResetsAndTheDescriptorLimitDoNotEndTheListener)
     rlimit low = original;
     low.rlim_cur = static_cast<rlim_t>(HighestOpenDescriptor() + 1);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    gui::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+    // The listener runs on its own; the window waits meanwhile, since under the
+    // sanitizers a first check of a painted object needs a pipe, which the limit
+    // would refuse and report as a fault of the code that paints.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
     for (int client : burst)
         close(client);
