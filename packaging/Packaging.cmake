@@ -29,9 +29,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small web server that shares a folder wit
 set(CPACK_PACKAGE_DESCRIPTION
   "Lintrawen HTTPd shares one folder of your computer with the browsers, phones and
 download tools on your network, and shows in one window who is connected, what
-they are fetching and how fast. It serves files and folder listings over plain
-HTTP/1.1, with resumable downloads; it has no uploads, scripts, encryption or
-passwords.")
+they are fetching and how fast. It serves files, folder listings and whole
+folders as ZIP archives over plain HTTP/1.1, with resumable downloads. When you
+turn it on, it takes files sent from other devices into a folder you choose, and
+it can keep the share to a private link. It has no accounts, scripts or
+encryption.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
