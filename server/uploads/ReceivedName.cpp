@@ -42,6 +42,27 @@ void JoinFitting(const char* name, std::size_t length, const char* middle, char 
     out[at] = '\0';
 }
 
+// How much of a name's part before its extension is made safe: more than fits.
+constexpr std::size_t SafeBaseLimit = LongestName * 2 + 4;
+
+// Appends part to out at length, each byte of a C0 control, DEL or invalid UTF-8
+// made '_', while a whole character still fits below limit.
+void AppendSafe(std::string_view part, char* out, std::size_t& length, std::size_t limit)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    for (std::size_t at = 0; at < part.size() && length + 4 < limit;) {
+        const std::size_t character = Utf8CharacterLength(bytes + at, part.size() - at);
+        if (character == 0 || bytes[at] < 0x20 || bytes[at] == 0x7F) {
+            out[length++] = '_';
+            ++at;
+            continue;
+        }
+        std::memcpy(out + length, bytes + at, character);
+        length += character;
+        at += character;
+    }
+}
+
 void StampedName(std::int64_t nowSeconds, char (&name)[StoredNameCapacity])
 {
     const std::time_t seconds = static_cast<std::time_t>(nowSeconds);
@@ -60,21 +81,13 @@ void MakeReceivedName(std::string_view raw, std::int64_t nowSeconds, char (&name
     if (raw.empty() || raw == "." || raw == "..")
         return StampedName(nowSeconds, name);
     // Made safe first, up to a little more than fits, so that the cut lands on
-    // what the name really shows.
-    char safe[LongestName * 2 + 4];
+    // what the name really shows; the extension apart, so that a name far too long
+    // keeps it too.
+    const std::size_t extension = ExtensionStart(raw.data(), raw.size());
+    char safe[SafeBaseLimit + LongestKeptExtension + 4];
     std::size_t length = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
-    for (std::size_t at = 0; at < raw.size() && length + 4 < sizeof safe;) {
-        const std::size_t character = Utf8CharacterLength(bytes + at, raw.size() - at);
-        if (character == 0 || bytes[at] < 0x20 || bytes[at] == 0x7F) {
-            safe[length++] = '_';
-            ++at;
-            continue;
-        }
-        std::memcpy(safe + length, bytes + at, character);
-        length += character;
-        at += character;
-    }
+    AppendSafe(raw.substr(0, extension), safe, length, SafeBaseLimit);
+    AppendSafe(raw.substr(extension), safe, length, sizeof safe);
     if (safe[0] == '.')
         safe[0] = '_'; // Nothing received is hidden, nor takes our temporary pattern.
     JoinFitting(safe, length, "", name);

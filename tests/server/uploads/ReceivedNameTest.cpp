@@ -91,6 +91,12 @@ TEST(ReceivedName, LongNamesAreCutAtACharacterKeepingTheExtension)
     const std::string plain = Made(letters);
     EXPECT_EQ(plain.size(), 255u);
     EXPECT_TRUE(IsValidUtf8(plain.data(), plain.size(), Utf8Ending::Complete));
+    // A name far longer than fits keeps its extension too.
+    EXPECT_EQ(Made(std::string(600, 'x') + ".pdf"), std::string(251, 'x') + ".pdf");
+    EXPECT_EQ(Made(std::string(600, 'x')
+                  + ".p\x01"
+                    "f"),
+        std::string(251, 'x') + ".p_f");
     // An "extension" longer than any is cut with the rest.
     const std::string dotted = Made("a." + std::string(400, 'x'));
     EXPECT_EQ(dotted, "a." + std::string(253, 'x'));
