@@ -46,7 +46,7 @@ int OpenReceiveFolder(const char* path)
 
 TemporaryFile CreateTemporaryFile(int folder)
 {
-    TemporaryFile temporary { NoFile, {} };
+    TemporaryFile temporary { NoFile, {}, false };
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::snprintf(temporary.Name, sizeof temporary.Name, "%s%016llx", ReceivingPrefix,
             static_cast<unsigned long long>(NextTemporaryNumber()));
@@ -55,8 +55,10 @@ TemporaryFile CreateTemporaryFile(int folder)
             temporary.File = file;
             return temporary;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            temporary.NoSpace = errno == ENOSPC || errno == EDQUOT;
             break;
+        }
     }
     temporary.Name[0] = '\0';
     return temporary;

@@ -30,6 +30,7 @@ FolderState CheckReceiveFolder(const char* path);
 struct TemporaryFile {
     int File; // Open for writing, or NoFile when none could be made.
     char Name[ReceivingNameCapacity]; // Its name in the folder.
+    bool NoSpace; // When none could be made: the disk or the user's quota had no room for another file.
 };
 
 // Creates a new, empty temporary file of our pattern in the folder, exclusively

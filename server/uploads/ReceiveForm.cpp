@@ -29,8 +29,8 @@ bool FileStarted(void* context, const char* name, std::size_t nameLength)
     MakeReceivedName({ name, nameLength }, std::time(nullptr), entry.StoredName);
     entry.SentName = entry.StoredName;
     entry.Refusal = nullptr;
-    form->FileOpen = BeginReceivedFile(form->File, form->Session->Folder);
-    form->Failure = form->FileOpen ? StoreOutcome::Stored : StoreOutcome::Failed;
+    form->Failure = BeginReceivedFile(form->File, form->Session->Folder);
+    form->FileOpen = form->Failure == StoreOutcome::Stored;
     return form->FileOpen;
 }
 
@@ -38,8 +38,6 @@ bool FileContent(void* context, const char* data, std::size_t length)
 {
     auto* form = static_cast<FormFiles*>(context);
     form->Failure = WriteReceived(form->File, data, length);
-    if (form->Failure == StoreOutcome::Stored)
-        form->Session->Record->BytesSent.fetch_add(length, std::memory_order_relaxed);
     return form->Failure == StoreOutcome::Stored;
 }
 
@@ -97,6 +95,8 @@ void ReceiveFormBody(ReceiveSession& session, const char* boundary)
     const MultipartEvents events { FileStarted, FileContent, FileEnded, &form };
     for (;;) {
         const BodyRead read = ReadBody(session.Reader, session.Buffer.get(), ReceiveBufferSize);
+        // The whole body's bytes, boundaries too, as its length counts them.
+        session.Record->BytesSent.fetch_add(read.Bytes, std::memory_order_relaxed);
         const MultipartEnd fed = FeedMultipart(*reader, session.Buffer.get(), read.Bytes, events);
         if (fed == MultipartEnd::Stopped)
             return RefuseStore(form);

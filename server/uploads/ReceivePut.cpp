@@ -34,8 +34,8 @@ void ReceivePutBody(ReceiveSession& session)
     entries[0].Refusal = nullptr;
 
     ReceivingFile file;
-    if (!BeginReceivedFile(file, session.Folder))
-        return RefuseStore(session, StoreOutcome::Failed, entries);
+    if (const StoreOutcome begun = BeginReceivedFile(file, session.Folder); begun != StoreOutcome::Stored)
+        return RefuseStore(session, begun, entries);
     for (;;) {
         const BodyRead read = ReadBody(session.Reader, session.Buffer.get(), ReceiveBufferSize);
         const StoreOutcome written

@@ -47,12 +47,14 @@ bool LeavesReserve(int folder, std::uint64_t bytes)
     return free >= bytes && free - bytes >= ReceiveReserveBytes();
 }
 
-bool BeginReceivedFile(ReceivingFile& receiving, int folder)
+StoreOutcome BeginReceivedFile(ReceivingFile& receiving, int folder)
 {
     receiving.Folder = folder;
     receiving.Temporary = files::CreateTemporaryFile(folder);
     receiving.Bytes = 0;
-    return receiving.Temporary.File != files::NoFile;
+    if (receiving.Temporary.File != files::NoFile)
+        return StoreOutcome::Stored;
+    return receiving.Temporary.NoSpace ? StoreOutcome::NoSpace : StoreOutcome::Failed;
 }
 
 StoreOutcome WriteReceived(ReceivingFile& receiving, const char* data, std::size_t length)

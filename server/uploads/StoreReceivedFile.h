@@ -28,8 +28,8 @@ enum class StoreOutcome {
     Failed, // The folder or the disk failed.
 };
 
-// Creates the temporary file; false when none could be made.
-bool BeginReceivedFile(ReceivingFile& receiving, int folder);
+// Creates the temporary file: Stored, or why none could be made.
+StoreOutcome BeginReceivedFile(ReceivingFile& receiving, int folder);
 
 // Appends bytes, unless they would take the free space below the reserve.
 StoreOutcome WriteReceived(ReceivingFile& receiving, const char* data, std::size_t length);

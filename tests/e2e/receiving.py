@@ -2,11 +2,10 @@
 forms of three files with and without 100 Continue, wget's PUT, and Chromium on the
 send page as a phone shows it, with scripts on and off; and the faults: a disk that
 fills (a small tmpfs in a mount namespace of the test's own), the program killed
-mid-upload and started again, a receive folder missing or read-only. Nothing half
-received ever carries a real name.
+mid-upload and started again, a receive folder missing or read-only, a disk with no
+room for another file. Nothing half received ever carries a real name.
 
-The program takes receiving from its store; a build whose settings do not read it
-yet makes this suite skip (exit 77) and say so."""
+The suite turns receiving on through the program's store, as the options dialog does."""
 import os
 import shutil
 import signal
@@ -194,6 +193,23 @@ class Receiving(unittest.TestCase):
         self.assertEqual(entries(seen), [])
         self.assertEqual(send("-T", self.fixture("small.txt", 1000), program.base + "/")[0], 201)
         self.assertEqual(entries(seen), ["small.txt"])
+
+    def test_a_disk_without_room_for_another_file(self):
+        # Inodes for the folder and one file: a form's first file is stored, the
+        # second cannot even be begun, and the page tells which is which.
+        program = in_namespace(self.root, self.inbox, f"tmpfs 8m,nr_inodes=2 {self.inbox}", reserve=0)
+        self.programs.append(program)
+        seen = f"/proc/{program.process.pid}/root{self.inbox}"
+        first, second = self.fixture("first.txt", 1000), self.fixture("second.txt", 1000)
+        code, body, _ = send("-F", f"file=@{first}", "-F", f"file=@{second}", program.base + "/?send")
+        self.assertEqual(code, 507)
+        self.assertIn("first.txt: stored as <b>first.txt</b>", body)
+        self.assertIn("second.txt: not stored: The receiving computer keeps its last free space", body)
+        self.assertEqual(entries(seen), ["first.txt"])
+        self.assertEqual(digest(os.path.join(seen, "first.txt")), digest(first))
+        code, body, _ = send("-T", second, program.base + "/")
+        self.assertEqual(code, 507)
+        self.assertEqual(entries(seen), ["first.txt"])
 
     def test_killed_mid_upload_then_started_again(self):
         program = start(self.root, self.inbox)
