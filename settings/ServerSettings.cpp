@@ -4,6 +4,7 @@
 #include "platform/process/Locked.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,17 @@ ServerSettingsRecord ReadServerSettings()
 std::uint16_t ReadSocketTimeout()
 {
     return ServerSettings.WithLocked([](const ServerSettingsRecord& settings) { return settings.SocketTimeout; });
+}
+
+bool ReadEnableReceive()
+{
+    return ServerSettings.WithLocked([](const ServerSettingsRecord& settings) { return settings.EnableReceive != 0; });
+}
+
+void ReadLinkKey(char (&key)[LinkKeyCapacity])
+{
+    ServerSettings.WithLocked(
+        [&key](const ServerSettingsRecord& settings) { std::memcpy(key, settings.LinkKey, sizeof key); });
 }
 
 void ReplaceServerSettings(const ServerSettingsRecord& settings)

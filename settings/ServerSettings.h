@@ -34,6 +34,13 @@ ServerSettingsRecord ReadServerSettings();
 // The socket time-out alone, for the read of each request line. Any thread.
 std::uint16_t ReadSocketTimeout();
 
+// Whether receiving is on, for the read of each request head. Any thread.
+bool ReadEnableReceive();
+
+// The private link's key alone (empty for none), for hiding it in what each
+// request shows. Any thread.
+void ReadLinkKey(char (&key)[LinkKeyCapacity]);
+
 // Replaces every setting in one step. UI thread only (and LoadSettings at start).
 void ReplaceServerSettings(const ServerSettingsRecord& settings);
 

@@ -8,5 +8,7 @@ std::string WithLinkHidden(const char* text)
 {
     // Hidden whether or not the link is on now: a key that was in use is no less a
     // secret after the box is cleared, since ticking it again brings it back.
-    return HideLinkKey(text, ReadServerSettings().LinkKey);
+    char key[LinkKeyCapacity];
+    ReadLinkKey(key);
+    return HideLinkKey(text, key);
 }

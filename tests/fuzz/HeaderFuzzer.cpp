@@ -3,8 +3,8 @@
 // If-None-Match, If-Modified-Since and anything else). For every kind of target the
 // chosen reply must lie within the file: a 206 names bytes that exist, a 200 the
 // whole file; and its head must be complete, with a Content-Range that matches.
+#include "server/intake/ClassifyHeadLine.h"
 #include "server/intake/Request.h"
-#include "server/intake/RequestIntake.h"
 #include "server/replies/ChooseFileReply.h"
 #include "server/replies/FileReplyHead.h"
 #include "server/replies/FileValidators.h"

@@ -1,7 +1,7 @@
 // Validators and conditional requests: If-None-Match, If-Range and
 // If-Modified-Since, and the reply each combination chooses.
+#include "server/intake/ClassifyHeadLine.h"
 #include "server/intake/Request.h"
-#include "server/intake/RequestIntake.h"
 #include "server/replies/ChooseFileReply.h"
 #include "server/replies/FileValidators.h"
 #include "server/replies/StatusLineTable.h"
