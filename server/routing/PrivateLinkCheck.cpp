@@ -22,25 +22,18 @@ namespace {
 enum class KeyMatch { Missing, Bare, Inside };
 
 // Whether the URL starts with "/KEY" and what follows it: "/" (Inside), nothing
-// (Bare), or anything else (Missing). The letters are all read and compared, so
-// that the time taken does not tell how much of a guess was right.
+// (Bare), or anything else (Missing); compared in constant time (KeySpelledAt).
 KeyMatch MatchKey(const char* url, const char* key, std::size_t* prefixLength)
 {
-    if (url[0] != '/' || !IsValidLinkKey(key))
+    const std::size_t spelled = url[0] == '/' ? KeySpelledAt(url + 1, key) : 0;
+    if (spelled == 0)
         return KeyMatch::Missing;
-    std::size_t at = 1;
-    unsigned difference = 0;
-    for (std::size_t i = 0; i < LinkKeyLength; ++i) {
-        std::size_t taken = 0;
-        const char letter = ReadKeyLetter(url + at, &taken);
-        difference |= static_cast<unsigned char>(letter ^ key[i]);
-        at += taken;
-    }
+    const std::size_t at = 1 + spelled;
     std::size_t taken = 0;
     const bool inside = ReadKeyLetter(url + at, &taken) == '/';
     // The URL's end, not a "%00" that reads as one.
     const bool bare = taken == 0;
-    if (difference != 0 || (!inside && !bare))
+    if (!inside && !bare)
         return KeyMatch::Missing;
     *prefixLength = at;
     return inside ? KeyMatch::Inside : KeyMatch::Bare;

@@ -32,13 +32,14 @@ char ReadKeyLetter(const char* text, std::size_t* taken)
 std::size_t KeySpelledAt(const char* text, const char* key)
 {
     std::size_t at = 0;
+    unsigned difference = key[0] == '\0' ? 1 : 0;
     for (; *key; ++key) {
         std::size_t taken = 0;
-        if (ReadKeyLetter(text + at, &taken) != *key || taken == 0)
-            return 0;
+        // At the text's end the letter read is '\0', which no key letter is.
+        difference |= static_cast<unsigned char>(ReadKeyLetter(text + at, &taken) ^ *key);
         at += taken;
     }
-    return at;
+    return difference == 0 ? at : 0;
 }
 
 std::string HideLinkKey(const char* text, const char* key)
@@ -46,7 +47,7 @@ std::string HideLinkKey(const char* text, const char* key)
     std::string shown;
     shown.reserve(std::strlen(text));
     while (*text) {
-        const std::size_t spelled = key[0] ? KeySpelledAt(text, key) : 0;
+        const std::size_t spelled = KeySpelledAt(text, key);
         if (spelled > 0) {
             shown += HiddenLinkKey;
             text += spelled;

@@ -13,7 +13,9 @@ constexpr const char* HiddenLinkKey = "<link>";
 char ReadKeyLetter(const char* text, std::size_t* taken);
 
 // The count of bytes at text that spell key (each letter as ReadKeyLetter reads
-// it); 0 when they do not. key is lower case and not empty.
+// it); 0 when they do not, or key is empty. key is lower case. Every letter of
+// key is read and compared, so that the time taken does not tell how much of a
+// guess was right.
 std::size_t KeySpelledAt(const char* text, const char* key);
 
 // The text with every place that spells key replaced by HiddenLinkKey; the text as

@@ -5,6 +5,7 @@
 #include "server/replies/RequestLogLine.h"
 #include "server/replies/StatusLineTable.h"
 #include "server/session/ConnectionRecord.h"
+#include "server/session/HiddenLink.h"
 #include "server/session/WindowNotices.h"
 #include "server/text/HtmlText.h"
 #include "server/text/ServerString.h"
@@ -106,7 +107,8 @@ void EndInterrupted(ConnectionRecord* record, const char* url)
 void AnnounceReceived(const ConnectionRecord* record, const char* storedName, std::uint64_t bytes)
 {
     char line[StoredNameCapacity + 128];
-    std::snprintf(line, sizeof line, "Received %s (%llu bytes) from %s.", storedName,
+    // A name may be spelled like the key: the log never shows it.
+    std::snprintf(line, sizeof line, "Received %s (%llu bytes) from %s.", WithLinkHidden(storedName).c_str(),
         static_cast<unsigned long long>(bytes), record->ClientAddress);
     LogLine(line);
     NoticeFileReceived(storedName, bytes, record->ClientAddress);

@@ -220,8 +220,14 @@ TEST_F(PrivateLink, ReceivingTakesFilesOnlyUnderTheKey)
     EXPECT_EQ(StatusLineOf(server.Fetch(put("/" + key + "/a.txt"))), "HTTP/1.1 201 Created");
     EXPECT_EQ(StatusLineOf(server.Fetch(put("/" + upperKey + "/b.txt"))), "HTTP/1.1 201 Created");
     EXPECT_EQ(StatusLineOf(server.Fetch(form("/" + key + "/?send"))), "HTTP/1.1 200 OK");
-    for (const char* name : { "a.txt", "b.txt", "f.txt" })
-        EXPECT_TRUE(std::filesystem::exists(base / ("inbox/" + std::string(name)))) << name;
+    // A file named like the key is stored so, and the log still never shows the key.
+    EXPECT_EQ(StatusLineOf(server.Fetch(put("/" + key + "/" + upperKey + ".txt"))), "HTTP/1.1 201 Created");
+    for (const std::string& name :
+        { std::string("a.txt"), std::string("b.txt"), std::string("f.txt"), upperKey + ".txt" })
+        EXPECT_TRUE(std::filesystem::exists(base / ("inbox/" + name))) << name;
+    EXPECT_TRUE(server.WaitForLogLine("Received <link>.txt (4 bytes) from 127.0.0.1."));
+    for (const std::string& line : server.LogLines())
+        EXPECT_FALSE(ShowsKey(line)) << line;
     const std::string listing = SplitReply(server.Get("/" + key + "/")).Body;
     EXPECT_NE(listing.find("<a href=\"/" + key + "/?send\">Send files to this computer</a>"), std::string::npos);
 }
