@@ -178,6 +178,20 @@ TEST_F(OptionsDialog, OkWithoutChangeStoresTheValuesShownAndNoNotice)
     testing_ui::DestroyDialogForTest(dialog);
 }
 
+TEST_F(OptionsDialog, OkKeepsThePrivateLinkThatItDoesNotShow)
+{
+    // Were the link dropped here, OK would open the share to everyone unseen.
+    ServerSettingsRecord settings = ReadServerSettings();
+    settings.PrivateLink = 1;
+    std::strcpy(settings.LinkKey, "k7m3p9qz2a");
+    ReplaceServerSettings(settings);
+    ui::Dialog* dialog = Open();
+    ASSERT_TRUE(PressOk(dialog));
+    EXPECT_EQ(ReadServerSettings().PrivateLink, 1);
+    EXPECT_STREQ(ReadServerSettings().LinkKey, "k7m3p9qz2a");
+    testing_ui::DestroyDialogForTest(dialog);
+}
+
 TEST_F(OptionsDialog, ChangedPortShowsTheNoticeOnce)
 {
     ui::Dialog* dialog = Open();
