@@ -62,7 +62,9 @@ struct AcceptResult {
 AcceptResult Accept(int listeningSocket);
 
 // Makes Accept on the listening socket give up with AcceptStatus::Idle when no
-// client has come for this long.
+// client has come for this long. Every socket it accepts afterwards has the same
+// time-out for its reads (SO_RCVTIMEO is inherited), which ReceiveWithinTimeout
+// relies on.
 void SetAcceptTimeout(int listeningSocket, std::uint32_t milliseconds);
 
 // Waits until the socket is readable, for at most the time-out (0: a poll that does

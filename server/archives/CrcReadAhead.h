@@ -7,8 +7,11 @@
 // yet, so that no file is read twice: the sender finds each CRC known, or waits for
 // the claim that the reader holds on it. The reader reads only the list's fixed
 // facts (sizes, times, offsets, names), never what the sender writes into entries,
-// and stays at most CrcReadAheadBytes ahead of the sender, whose progress it is told
-// under a short lock. Stopping it abandons the file being read and joins the thread.
+// and stays at most CrcReadAheadBytes ahead of what the sender has taken to send,
+// which it is told under a short lock; a file's data counts as taken whole once
+// its piece is handed to the sender, so during a large file the reader may be that
+// file's length further ahead of the wire. Stopping it abandons the file being
+// read and joins the thread.
 #pragma once
 
 #include <atomic>
@@ -20,7 +23,7 @@
 
 struct ArchiveList;
 
-// How far the reader may be ahead of the sender, in bytes of the archive.
+// How far the reader may be ahead of what the sender has taken, in bytes of the archive.
 constexpr std::uint64_t CrcReadAheadBytes = 64ull << 20;
 
 struct CrcReadAhead {
@@ -41,5 +44,6 @@ struct CrcReadAhead {
 // sender then reads each CRC itself. The list must stay until the reader stops.
 std::unique_ptr<CrcReadAhead> StartCrcReadAhead(const ArchiveList& list, std::uint64_t first, std::uint64_t end);
 
-// Tells the reader how far the sender has come; nothing for a null reader.
+// Tells the reader how far the sender has taken the archive (the end of the last
+// piece handed to it); nothing for a null reader.
 void NoteSenderPosition(CrcReadAhead* ahead, std::uint64_t position);

@@ -124,8 +124,9 @@ void SendPageOfFolder(ConnectionRecord* record, const Request& request)
 
 void ServeRequest(ConnectionRecord* record, const Request& request)
 {
-    // One whole copy, so the request sees one consistent set of settings even while
-    // the options dialog replaces them.
+    // One whole copy, so the reply sees one consistent set of settings even while
+    // the options dialog replaces them (the head was read under the receiving
+    // setting of its own moment, which TakeBody looks at again).
     const ServerSettingsRecord settings = ReadServerSettings();
     // Before anything looks at the path: without the key nothing of the folder,
     // not even whether a name exists, may show in the reply.
